@@ -1,0 +1,54 @@
+#include "runner/command_line.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cwchar>
+
+#include "runner/unique_handle.h"
+
+namespace {
+
+constexpr size_t kMaxArgumentUnits = 32767;
+
+}  // namespace
+
+std::vector<std::string> ReadCommandLineArguments() {
+  int count = 0;
+  UniqueLocalPtr<wchar_t**> argv(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  std::vector<std::string> arguments;
+  if (!argv) {
+    return arguments;
+  }
+  for (int i = 1; i < count; ++i) {
+    arguments.push_back(ArgumentToUtf8(argv.get()[i]));
+  }
+  return arguments;
+}
+
+std::string ArgumentToUtf8(const wchar_t* argument) {
+  if (argument == nullptr) {
+    return {};
+  }
+  const int units = static_cast<int>(wcsnlen(argument, kMaxArgumentUnits));
+  const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argument, units, nullptr,
+                                           0, nullptr, nullptr);
+  if (length == 0) {
+    return {};
+  }
+  std::string utf8(static_cast<size_t>(length), '\0');
+  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argument, units, utf8.data(), length,
+                            nullptr, nullptr) == 0) {
+    return {};
+  }
+  return utf8;
+}
+
+bool HasStartHiddenArgument(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--autostart" || argument == "--hidden") {
+      return true;
+    }
+  }
+  return false;
+}

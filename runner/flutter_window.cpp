@@ -1,0 +1,72 @@
+#include "runner/flutter_window.h"
+
+#include <utility>
+
+FlutterWindow::FlutterWindow(const flutter::DartProject& project,
+                             uint64_t instance_id,
+                             bool start_hidden)
+    : project_(project), instance_id_(instance_id), start_hidden_(start_hidden) {}
+
+FlutterWindow::~FlutterWindow() {
+  bridge_.reset();
+  controller_.reset();
+}
+
+bool FlutterWindow::OnCreated() {
+  if (!Win32Window::OnCreated()) {
+    return false;
+  }
+  const RECT frame = ClientArea();
+  // The previous controller, if any, goes only after the new one is in place.
+  auto previous_controller = std::exchange(
+      controller_, std::make_unique<flutter::FlutterViewController>(
+                       frame.right - frame.left, frame.bottom - frame.top, project_));
+  previous_controller.reset();
+  if (!controller_->engine() || !controller_->view()) {
+    return false;
+  }
+
+  auto previous_bridge = std::exchange(
+      bridge_,
+      std::make_unique<DesktopBridge>(controller_->engine()->messenger(), Handle(), instance_id_));
+  previous_bridge.reset();
+
+  SetContent(controller_->view()->GetNativeWindow());
+  controller_->engine()->SetNextFrameCallback([this]() { OnFirstFrame(); });
+  // Makes the engine produce a frame after the callback is in place.
+  controller_->ForceRedraw();
+  return true;
+}
+
+void FlutterWindow::OnFirstFrame() {
+  if (!start_hidden_) {
+    Show();
+  }
+}
+
+void FlutterWindow::OnDestroying() {
+  std::exchange(bridge_, nullptr).reset();
+  std::exchange(controller_, nullptr).reset();
+  Win32Window::OnDestroying();
+}
+
+LRESULT FlutterWindow::HandleMessage(HWND window,
+                                     UINT message,
+                                     WPARAM wparam,
+                                     LPARAM lparam) noexcept {
+  if (bridge_) {
+    if (std::optional<LRESULT> result = bridge_->HandleWindowMessage(message, wparam, lparam)) {
+      return *result;
+    }
+  }
+  if (controller_) {
+    if (std::optional<LRESULT> result =
+            controller_->HandleTopLevelWindowProc(window, message, wparam, lparam)) {
+      return *result;
+    }
+  }
+  if (message == WM_FONTCHANGE && controller_) {
+    controller_->engine()->ReloadSystemFonts();
+  }
+  return Win32Window::HandleMessage(window, message, wparam, lparam);
+}

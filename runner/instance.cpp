@@ -1,0 +1,48 @@
+#include "runner/instance.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr char kDataDirPrefix[] = "--data-dir=";
+constexpr size_t kDataDirPrefixLength = sizeof(kDataDirPrefix) - 1;
+constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr uint64_t kInstanceIdMask = 0x7fffffffull;
+
+}  // namespace
+
+uint64_t ComputeInstanceId(const std::vector<std::string>& arguments) {
+  std::string data_dir;
+  for (const std::string& argument : arguments) {
+    if (argument.compare(0, kDataDirPrefixLength, kDataDirPrefix) == 0) {
+      data_dir = argument.substr(kDataDirPrefixLength);
+    }
+  }
+  uint64_t hash = kFnvOffsetBasis;
+  for (const char c : data_dir) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= kFnvPrime;
+  }
+  return hash & kInstanceIdMask;
+}
+
+std::wstring InstanceMutexName(uint64_t instance_id) {
+  return L"Local\\ZODEzedev-" + std::to_wstring(instance_id);
+}
+
+InstanceClaim ClaimInstance(uint64_t instance_id) {
+  InstanceClaim claim;
+  claim.mutex.reset(::CreateMutexW(nullptr, TRUE, InstanceMutexName(instance_id).c_str()));
+  claim.is_running_instance = ::GetLastError() != ERROR_ALREADY_EXISTS;
+  return claim;
+}
+
+void HandOffToRunningInstance(uint64_t instance_id) {
+  // Lets the running instance take the foreground when it answers.
+  ::AllowSetForegroundWindow(ASFW_ANY);
+  const UINT activate = ::RegisterWindowMessageW(kActivateMessageName);
+  // Nothing is awaited: if no window of the running instance exists yet (or
+  // any more), there is nobody to bring forward.
+  (void)::PostMessageW(HWND_BROADCAST, activate, static_cast<WPARAM>(instance_id), 0);
+}

@@ -1,0 +1,71 @@
+#include <flutter/dart_project.h>
+#include <flutter_windows.h>
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/command_line.h"
+#include "runner/console.h"
+#include "runner/flutter_window.h"
+#include "runner/instance.h"
+#include "runner/placement.h"
+#include "runner/unique_handle.h"
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"Tovarin";
+constexpr Win32Window::Size kWindowSize{820, 680};
+
+Win32Window::Point CenteredOnPrimaryWorkArea() {
+  RECT work_area{};
+  // On failure the zero rectangle simply places the window at the origin.
+  (void)::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
+  const UINT dpi =
+      FlutterDesktopGetDpiForMonitor(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  const LogicalPoint origin =
+      CenteredOrigin(work_area, dpi, kWindowSize.width, kWindowSize.height);
+  return {origin.x, origin.y};
+}
+
+}  // namespace
+
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  SetUpDiagnosticConsole();
+
+  ScopedComApartment com;
+  com.Initialize();
+
+  flutter::DartProject project(L"data");
+  std::vector<std::string> arguments = ReadCommandLineArguments();
+  const uint64_t instance_id = ComputeInstanceId(arguments);
+
+  InstanceClaim instance = ClaimInstance(instance_id);
+  if (!instance.is_running_instance) {
+    HandOffToRunningInstance(instance_id);
+    return 0;
+  }
+
+  const bool start_hidden = HasStartHiddenArgument(arguments);
+  project.set_dart_entrypoint_arguments(std::move(arguments));
+
+  FlutterWindow window(project, instance_id, start_hidden);
+  if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
+    // The mutex stays held and COM initialised until the process ends.
+    (void)instance.mutex.release();
+    com.Abandon();
+    return 1;
+  }
+  window.SetQuitWhenDestroyed(true);
+
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+
+  instance.mutex.reset();
+  com.Uninitialize();
+  return 0;
+}

@@ -1,0 +1,213 @@
+#include "runner/win32_window.h"
+
+#include <dwmapi.h>
+#include <flutter_windows.h>
+
+#include "runner/placement.h"
+#include "runner/unique_handle.h"
+
+namespace {
+
+constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+constexpr int kAppIconResource = 101;
+constexpr wchar_t kPersonalizeKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr wchar_t kAppsUseLightTheme[] = L"AppsUseLightTheme";
+// Not declared by every SDK's dwmapi.h.
+constexpr DWORD kDwmUseImmersiveDarkMode = 20;
+
+int live_window_count = 0;
+
+// Registers the window class on first use and unregisters it when the last
+// window object is gone.
+class WindowClass {
+ public:
+  static WindowClass& Get() {
+    // Never freed: it must outlive every window object.
+    static WindowClass* instance = new WindowClass();
+    return *instance;
+  }
+
+  const wchar_t* Name() {
+    if (!registered_) {
+      WNDCLASSW window_class{};
+      window_class.style = CS_HREDRAW | CS_VREDRAW;
+      window_class.lpfnWndProc = Win32Window::WindowProc;
+      window_class.hInstance = ::GetModuleHandleW(nullptr);
+      window_class.hIcon =
+          ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kAppIconResource));
+      window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+      // A failed registration shows as a failing CreateWindowExW.
+      (void)::RegisterClassW(&window_class);
+      registered_ = true;
+    }
+    return kWindowClassName;
+  }
+
+  void Unregister() {
+    (void)::UnregisterClassW(kWindowClassName, nullptr);
+    registered_ = false;
+  }
+
+ private:
+  bool registered_ = false;
+};
+
+// Scales the non-client area with the DPI; looked up at run time because
+// older systems lack it.
+void EnableNonClientDpiScalingIfPresent(HWND window) {
+  UniqueHModule user32(::LoadLibraryA("User32.dll"));
+  if (!user32) {
+    return;
+  }
+  using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
+  auto enable = reinterpret_cast<EnableNonClientDpiScalingFn>(
+      reinterpret_cast<void*>(::GetProcAddress(user32.get(), "EnableNonClientDpiScaling")));
+  if (enable != nullptr) {
+    (void)enable(window);
+  }
+}
+
+void FillClientWithContent(HWND parent, HWND content) {
+  RECT client;
+  ::GetClientRect(parent, &client);
+  ::MoveWindow(content, client.left, client.top, client.right - client.left,
+               client.bottom - client.top, TRUE);
+}
+
+}  // namespace
+
+void ApplyTitleBarTheme(HWND window) {
+  DWORD light = 0;
+  DWORD size = sizeof(light);
+  if (::RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kAppsUseLightTheme, RRF_RT_REG_DWORD,
+                     nullptr, &light, &size) != ERROR_SUCCESS) {
+    return;
+  }
+  BOOL dark = light == 0 ? TRUE : FALSE;
+  (void)::DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &dark, sizeof(dark));
+}
+
+Win32Window::Win32Window() {
+  ++live_window_count;
+}
+
+Win32Window::~Win32Window() {
+  --live_window_count;
+  Destroy();
+}
+
+bool Win32Window::Create(const std::wstring& title, const Point& origin, const Size& size) {
+  Destroy();
+  const wchar_t* class_name = WindowClass::Get().Name();
+
+  HMONITOR monitor = ::MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
+  const UINT dpi = FlutterDesktopGetDpiForMonitor(monitor);
+
+  HWND window = ::CreateWindowExW(
+      0, class_name, title.c_str(), WS_OVERLAPPEDWINDOW, ScaleToDpi(origin.x, dpi),
+      ScaleToDpi(origin.y, dpi), ScaleToDpi(size.width, dpi), ScaleToDpi(size.height, dpi),
+      nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+  if (window == nullptr) {
+    return false;
+  }
+  ApplyTitleBarTheme(window);
+  return OnCreated();
+}
+
+bool Win32Window::Show() {
+  return ::ShowWindow(handle_, SW_SHOWNORMAL) != 0;
+}
+
+void Win32Window::Destroy() {
+  OnDestroying();
+  if (handle_ != nullptr) {
+    ::DestroyWindow(handle_);
+    handle_ = nullptr;
+  }
+  if (live_window_count == 0) {
+    WindowClass::Get().Unregister();
+  }
+}
+
+void Win32Window::SetQuitWhenDestroyed(bool quit_when_destroyed) {
+  quit_when_destroyed_ = quit_when_destroyed;
+}
+
+HWND Win32Window::Handle() const {
+  return handle_;
+}
+
+RECT Win32Window::ClientArea() const {
+  RECT client{};
+  ::GetClientRect(handle_, &client);
+  return client;
+}
+
+void Win32Window::SetContent(HWND content) {
+  content_ = content;
+  ::SetParent(content, handle_);
+  FillClientWithContent(handle_, content);
+  ::SetFocus(content_);
+}
+
+LRESULT CALLBACK Win32Window::WindowProc(HWND window,
+                                         UINT message,
+                                         WPARAM wparam,
+                                         LPARAM lparam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<Win32Window*>(create->lpCreateParams);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    EnableNonClientDpiScalingIfPresent(window);
+    self->handle_ = window;
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+  auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self != nullptr) {
+    return self->HandleMessage(window, message, wparam, lparam);
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT Win32Window::HandleMessage(HWND window,
+                                   UINT message,
+                                   WPARAM wparam,
+                                   LPARAM lparam) noexcept {
+  switch (message) {
+    case WM_DESTROY:
+      handle_ = nullptr;
+      Destroy();
+      if (quit_when_destroyed_) {
+        ::PostQuitMessage(0);
+      }
+      return 0;
+    case WM_SIZE:
+      if (content_ != nullptr) {
+        FillClientWithContent(window, content_);
+      }
+      return 0;
+    case WM_ACTIVATE:
+      if (content_ != nullptr) {
+        ::SetFocus(content_);
+      }
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DWMCOLORIZATIONCOLORCHANGED:
+      ApplyTitleBarTheme(window);
+      return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool Win32Window::OnCreated() {
+  return true;
+}
+
+void Win32Window::OnDestroying() {}

@@ -1,0 +1,158 @@
+// The top-level window base on real windows.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "runner/win32_window.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+
+bool ClassRegistered() {
+  WNDCLASSW info{};
+  return ::GetClassInfoW(::GetModuleHandleW(nullptr), kClassName, &info) != 0;
+}
+
+// Counts the hooks and lets a test decide whether creation succeeds.
+class RecordingWindow : public Win32Window {
+ public:
+  bool created_result = true;
+  int created = 0;
+  int destroying = 0;
+
+ protected:
+  bool OnCreated() override {
+    ++created;
+    return created_result;
+  }
+  void OnDestroying() override { ++destroying; }
+};
+
+HWND MakeContent() {
+  return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           ::GetModuleHandleW(nullptr), nullptr);
+}
+
+void PumpPending() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+TEST(Win32WindowTest, CreatesAHiddenWindowOfTheClassAtTheScaledPlace) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(L"Tovarin", {100, 50}, {400, 300}));
+  HWND handle = window.Handle();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(window.created, 1);
+  EXPECT_FALSE(::IsWindowVisible(handle));
+
+  wchar_t class_name[64] = {};
+  ::GetClassNameW(handle, class_name, 64);
+  EXPECT_STREQ(class_name, kClassName);
+  wchar_t title[64] = {};
+  ::GetWindowTextW(handle, title, 64);
+  EXPECT_STREQ(title, L"Tovarin");
+  EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtrW(handle, GWL_STYLE)) & WS_OVERLAPPEDWINDOW,
+            static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+
+  const UINT dpi = ::GetDpiForWindow(handle);
+  RECT rect;
+  ::GetWindowRect(handle, &rect);
+  EXPECT_EQ(rect.left, MulDiv(100, dpi, 96));
+  EXPECT_EQ(rect.top, MulDiv(50, dpi, 96));
+  EXPECT_EQ(rect.right - rect.left, MulDiv(400, dpi, 96));
+  EXPECT_EQ(rect.bottom - rect.top, MulDiv(300, dpi, 96));
+
+  EXPECT_TRUE(window.Show());
+  EXPECT_TRUE(::IsWindowVisible(handle));
+}
+
+TEST(Win32WindowTest, FailedOnCreatedFailsCreateAndLeavesTheWindowHidden) {
+  RecordingWindow window;
+  window.created_result = false;
+  EXPECT_FALSE(window.Create(L"Tovarin", {0, 0}, {200, 200}));
+  ASSERT_NE(window.Handle(), nullptr);
+  EXPECT_FALSE(::IsWindowVisible(window.Handle()));
+}
+
+TEST(Win32WindowTest, ContentFillsTheClientAreaAndFollowsResizes) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {400, 300}));
+  HWND content = MakeContent();
+  window.SetContent(content);
+  EXPECT_EQ(::GetParent(content), window.Handle());
+
+  auto expect_content_fills_client = [&] {
+    RECT client = window.ClientArea();
+    RECT child;
+    ::GetClientRect(content, &child);
+    EXPECT_EQ(child.right, client.right);
+    EXPECT_EQ(child.bottom, client.bottom);
+  };
+  expect_content_fills_client();
+  ::SetWindowPos(window.Handle(), nullptr, 0, 0, 600, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  expect_content_fills_client();
+}
+
+TEST(Win32WindowTest, DpiChangeMovesToTheSuggestedRectangle) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {400, 300}));
+  RECT suggested{30, 40, 30 + 600, 40 + 450};
+  EXPECT_EQ(::SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                           reinterpret_cast<LPARAM>(&suggested)),
+            0);
+  RECT rect;
+  ::GetWindowRect(window.Handle(), &rect);
+  EXPECT_EQ(rect.left, 30);
+  EXPECT_EQ(rect.top, 40);
+  EXPECT_EQ(rect.right, 630);
+  EXPECT_EQ(rect.bottom, 490);
+}
+
+TEST(Win32WindowTest, SecondCreateDestroysTheFirstWindow) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {200, 200}));
+  HWND first = window.Handle();
+  const int destroying_before = window.destroying;
+  ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {200, 200}));
+  EXPECT_FALSE(::IsWindow(first));
+  EXPECT_NE(window.Handle(), first);
+  EXPECT_GT(window.destroying, destroying_before);
+}
+
+TEST(Win32WindowTest, ClassLivesAsLongAsAnyWindowObject) {
+  auto a = std::make_unique<RecordingWindow>();
+  auto b = std::make_unique<RecordingWindow>();
+  ASSERT_TRUE(a->Create(L"a", {0, 0}, {100, 100}));
+  ASSERT_TRUE(b->Create(L"b", {0, 0}, {100, 100}));
+  EXPECT_TRUE(ClassRegistered());
+  a.reset();
+  EXPECT_TRUE(ClassRegistered());
+  b.reset();
+  EXPECT_FALSE(ClassRegistered());
+
+  RecordingWindow again;
+  EXPECT_TRUE(again.Create(L"again", {0, 0}, {100, 100}));
+  EXPECT_TRUE(ClassRegistered());
+}
+
+TEST(Win32WindowTest, DestructionPostsQuitOnlyWhenAsked) {
+  for (const bool quit : {false, true}) {
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {100, 100}));
+    window.SetQuitWhenDestroyed(quit);
+    ::DestroyWindow(window.Handle());
+    EXPECT_EQ(window.Handle(), nullptr);
+    MSG message;
+    const bool got_quit = ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    EXPECT_EQ(got_quit, quit);
+    PumpPending();
+  }
+}
+
+}  // namespace
