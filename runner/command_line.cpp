@@ -1,7 +1,8 @@
 #include "runner/command_line.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it relies on.
+#include <shellapi.h>
 
 #include <cwchar>
 

@@ -18,9 +18,9 @@ bool FlutterWindow::OnCreated() {
   }
   const RECT frame = ClientArea();
   // The previous controller, if any, goes only after the new one is in place.
-  auto previous_controller = std::exchange(
-      controller_, std::make_unique<flutter::FlutterViewController>(
-                       frame.right - frame.left, frame.bottom - frame.top, project_));
+  auto previous_controller =
+      std::exchange(controller_, std::make_unique<flutter::FlutterViewController>(
+                                     frame.right - frame.left, frame.bottom - frame.top, project_));
   previous_controller.reset();
   if (!controller_->engine() || !controller_->view()) {
     return false;

@@ -24,8 +24,7 @@ Win32Window::Point CenteredOnPrimaryWorkArea() {
   (void)::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
   const UINT dpi =
       FlutterDesktopGetDpiForMonitor(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
-  const LogicalPoint origin =
-      CenteredOrigin(work_area, dpi, kWindowSize.width, kWindowSize.height);
+  const LogicalPoint origin = CenteredOrigin(work_area, dpi, kWindowSize.width, kWindowSize.height);
   return {origin.x, origin.y};
 }
 

@@ -34,8 +34,7 @@ class WindowClass {
       window_class.style = CS_HREDRAW | CS_VREDRAW;
       window_class.lpfnWndProc = Win32Window::WindowProc;
       window_class.hInstance = ::GetModuleHandleW(nullptr);
-      window_class.hIcon =
-          ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kAppIconResource));
+      window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kAppIconResource));
       window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
       // A failed registration shows as a failing CreateWindowExW.
       (void)::RegisterClassW(&window_class);
@@ -104,10 +103,10 @@ bool Win32Window::Create(const std::wstring& title, const Point& origin, const S
   HMONITOR monitor = ::MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
   const UINT dpi = FlutterDesktopGetDpiForMonitor(monitor);
 
-  HWND window = ::CreateWindowExW(
-      0, class_name, title.c_str(), WS_OVERLAPPEDWINDOW, ScaleToDpi(origin.x, dpi),
-      ScaleToDpi(origin.y, dpi), ScaleToDpi(size.width, dpi), ScaleToDpi(size.height, dpi),
-      nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+  HWND window = ::CreateWindowExW(0, class_name, title.c_str(), WS_OVERLAPPEDWINDOW,
+                                  ScaleToDpi(origin.x, dpi), ScaleToDpi(origin.y, dpi),
+                                  ScaleToDpi(size.width, dpi), ScaleToDpi(size.height, dpi),
+                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
     return false;
   }

@@ -45,10 +45,7 @@ class Win32Window {
                                      LPARAM lparam) noexcept;
 
  protected:
-  virtual LRESULT HandleMessage(HWND window,
-                                UINT message,
-                                WPARAM wparam,
-                                LPARAM lparam) noexcept;
+  virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
   virtual bool OnCreated();
   virtual void OnDestroying();
 

@@ -79,7 +79,8 @@ TEST(ArgumentToUtf8Test, ConvertsStrictly) {
       {L"", ""},
       {L"--hidden", "--hidden"},
       {L"C:\\Program Files\\Tovarin", "C:\\Program Files\\Tovarin"},
-      {L"\u00e9t\u00e9 \u0434\u0430\u043d\u043d\u044b\u0435", "\xc3\xa9t\xc3\xa9 \xd0\xb4\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5"},
+      {L"\u00e9t\u00e9 \u0434\u0430\u043d\u043d\u044b\u0435",
+       "\xc3\xa9t\xc3\xa9 \xd0\xb4\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5"},
       {pair, "\xf0\x9f\x98\x80"},
       {unpaired_high, ""},
       {unpaired_low, ""},
@@ -150,8 +151,8 @@ TEST(PlacementTest, ScalingTruncatesTowardZeroAndKeepsTheSign) {
     UINT dpi;
     int32_t pixels;
   } cases[] = {
-      {820, 96, 820},   {820, 120, 1025}, {680, 120, 850},    {820, 144, 1230},
-      {680, 144, 1020}, {820, 168, 1435}, {680, 168, 1190},   {333, 144, 499},
+      {820, 96, 820},    {820, 120, 1025},  {680, 120, 850},  {820, 144, 1230},
+      {680, 144, 1020},  {820, 168, 1435},  {680, 168, 1190}, {333, 144, 499},
       {-100, 144, -150}, {-333, 144, -499}, {1, 120, 1},      {0, 192, 0},
   };
   for (const Case& c : cases) {
