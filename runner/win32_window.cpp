@@ -36,6 +36,7 @@ class WindowClass {
       window_class.hInstance = ::GetModuleHandleW(nullptr);
       window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kAppIconResource));
       window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+      window_class.lpszClassName = kWindowClassName;
       // A failed registration shows as a failing CreateWindowExW.
       (void)::RegisterClassW(&window_class);
       registered_ = true;

@@ -78,6 +78,8 @@ FLUTTER_EXPORT void FlutterDesktopEngineSetNextFrameCallback(
 
 // View controller: takes ownership of the engine, starts the application and
 // creates its view. Null when the application files cannot be loaded.
+// A failed creation does NOT take the engine: the caller still destroys it
+// with FlutterDesktopEngineDestroy.
 FLUTTER_EXPORT FlutterDesktopViewControllerRef
 FlutterDesktopViewControllerCreate(int width,
                                    int height,
