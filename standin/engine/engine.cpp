@@ -1,0 +1,351 @@
+#include "engine.h"
+
+#include <utility>
+
+#include "host_api.h"
+#include "paths.h"
+#include "window_class.h"
+
+namespace {
+
+const wchar_t kParkingWindowClass[] = L"STANDIN_ENGINE_PARKING";
+const UINT kDrainMessage = WM_APP + 1;
+
+std::vector<uint8_t> CopyBytes(const uint8_t* data, size_t size) {
+  if (data == nullptr) {
+    return {};
+  }
+  return std::vector<uint8_t>(data, data + size);
+}
+
+const uint8_t* DataOrNull(const std::vector<uint8_t>& bytes) {
+  return bytes.empty() ? nullptr : bytes.data();
+}
+
+// Response handles are numbers dressed as pointers; they are only ever
+// looked up, never dereferenced.
+template <typename Handle>
+Handle* HandleFromId(uint64_t id) {
+  return reinterpret_cast<Handle*>(static_cast<uintptr_t>(id));
+}
+
+template <typename Handle>
+uint64_t IdFromHandle(Handle* handle) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+}
+
+}  // namespace
+
+std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
+    const FlutterDesktopEngineProperties& properties) {
+  if (!standin::EnsureWindowClass(kParkingWindowClass, &FlutterDesktopEngine::ParkingWindowProc)) {
+    return nullptr;
+  }
+  std::unique_ptr<FlutterDesktopEngine> engine(new FlutterDesktopEngine());
+  // Windows starts login items in another folder, so the working directory
+  // says nothing about where the files are.
+  const std::wstring base = standin::ExecutableFolder();
+  auto resolve = [&base](const wchar_t* path) {
+    return standin::ResolvePath(base, path == nullptr ? L"" : path);
+  };
+  engine->assets_path_ = resolve(properties.assets_path);
+  engine->icu_data_path_ = resolve(properties.icu_data_path);
+  engine->aot_library_path_ = resolve(properties.aot_library_path);
+  if (properties.dart_entrypoint != nullptr) {
+    engine->dart_entrypoint_ = properties.dart_entrypoint;
+  }
+  if (properties.dart_entrypoint_argv != nullptr) {
+    for (int i = 0; i < properties.dart_entrypoint_argc; ++i) {
+      const char* argument = properties.dart_entrypoint_argv[i];
+      engine->entrypoint_arguments_.emplace_back(argument == nullptr ? "" : argument);
+    }
+  }
+
+  // A hidden top-level window: it drains the task queue and parents the
+  // view until the host adopts it (a child window needs a parent).
+  HWND parking = CreateWindowExW(WS_EX_TOOLWINDOW, kParkingWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                 nullptr, nullptr, standin::LibraryInstance(), engine.get());
+  if (parking == nullptr) {
+    return nullptr;
+  }
+  engine->parking_window_.reset(parking);
+  engine->messenger_ = new FlutterDesktopMessenger();
+  engine->messenger_->engine = engine.get();
+  engine->app_engine_.engine = engine.get();
+  engine->host_api_ = standin::MakeHostApi(&engine->app_engine_);
+  return engine;
+}
+
+FlutterDesktopEngine::~FlutterDesktopEngine() {
+  Stop();
+  *alive_ = false;
+  if (messenger_ != nullptr) {
+    // Intentionally leaked: the host may still hold and call it.
+    messenger_->engine = nullptr;
+  }
+  if (parking_window_) {
+    SetWindowLongPtrW(parking_window_.get(), GWLP_USERDATA, 0);
+  }
+}
+
+bool FlutterDesktopEngine::Run(int width, int height) {
+  if (running_ || !standin::IsExistingFile(icu_data_path_) ||
+      !standin::IsExistingFolder(assets_path_) || aot_library_path_.empty()) {
+    return false;
+  }
+  if (!app_library_.Load(aot_library_path_)) {
+    return false;
+  }
+  view_ = FlutterDesktopView::Create(parking_window_.get(), width < 0 ? 0 : width,
+                                     height < 0 ? 0 : height, [this] { ScheduleFrame(); });
+  if (!view_) {
+    app_library_.Unload();
+    return false;
+  }
+
+  std::vector<const char*> argv;
+  for (const std::string& argument : entrypoint_arguments_) {
+    argv.push_back(argument.c_str());
+  }
+  const int argc = static_cast<int>(argv.size());
+  StandinApp app{};
+  const int status =
+      app_library_.entry()(&host_api_, argc, argc == 0 ? nullptr : argv.data(), &app);
+  if (status != 0) {
+    // The application may already have queued work or installed handlers.
+    DropPendingWork();
+    view_.reset();
+    app_library_.Unload();
+    return false;
+  }
+  app_ = app;
+  running_ = true;
+  ScheduleFrame();
+  RequestDrain();
+  return true;
+}
+
+void FlutterDesktopEngine::Stop() {
+  if (running_) {
+    running_ = false;
+    if (app_.shutdown != nullptr) {
+      app_.shutdown(app_.user_data);
+    }
+    app_ = StandinApp{};
+  }
+  DropPendingWork();
+  next_frame_callback_ = nullptr;
+  next_frame_user_data_ = nullptr;
+  view_.reset();
+  app_library_.Unload();
+}
+
+void FlutterDesktopEngine::DropPendingWork() {
+  tasks_.clear();
+  frame_scheduled_ = false;
+  app_handlers_.clear();
+  host_responses_.clear();
+  app_responses_.clear();
+}
+
+void FlutterDesktopEngine::ScheduleFrame() {
+  if (frame_scheduled_) {
+    return;
+  }
+  frame_scheduled_ = true;
+  Enqueue([this] { RenderFrame(); });
+}
+
+void FlutterDesktopEngine::SetNextFrameCallback(FlutterDesktopVoidCallback callback,
+                                                void* user_data) {
+  next_frame_callback_ = callback;
+  next_frame_user_data_ = user_data;
+}
+
+void FlutterDesktopEngine::RenderFrame() {
+  frame_scheduled_ = false;
+  if (!view_) {
+    return;
+  }
+  view_->RenderFrame([this](HDC dc, int width, int height) {
+    if (app_.paint != nullptr) {
+      app_.paint(app_.user_data, dc, width, height);
+    }
+  });
+  FlutterDesktopVoidCallback callback = std::exchange(next_frame_callback_, nullptr);
+  void* user_data = std::exchange(next_frame_user_data_, nullptr);
+  if (callback != nullptr) {
+    callback(user_data);
+  }
+}
+
+bool FlutterDesktopEngine::SendToApp(const char* channel,
+                                     const uint8_t* data,
+                                     size_t size,
+                                     FlutterDesktopBinaryReply reply,
+                                     void* user_data) {
+  if (channel == nullptr) {
+    return false;
+  }
+  Enqueue([this, name = std::string(channel), bytes = CopyBytes(data, size),
+           answer = HostReply{reply, user_data}] { DeliverToApp(name, bytes, answer); });
+  return true;
+}
+
+void FlutterDesktopEngine::DeliverToApp(const std::string& channel,
+                                        const Bytes& data,
+                                        HostReply reply) {
+  const auto handler = app_handlers_.find(channel);
+  if (handler == app_handlers_.end()) {
+    if (reply.reply != nullptr) {
+      Enqueue([reply] { reply.reply(nullptr, 0, reply.user_data); });
+    }
+    return;
+  }
+  const uint64_t id = ++last_response_id_;
+  if (reply.reply != nullptr) {
+    app_responses_[id] = reply;
+  }
+  const AppHandler target = handler->second;
+  target.handler(channel.c_str(), DataOrNull(data), data.size(), HandleFromId<StandinResponse>(id),
+                 target.user_data);
+}
+
+void FlutterDesktopEngine::RespondToHost(StandinResponse* response,
+                                         const uint8_t* data,
+                                         size_t size) {
+  const auto pending = app_responses_.find(IdFromHandle(response));
+  if (pending == app_responses_.end()) {
+    return;
+  }
+  const HostReply reply = pending->second;
+  app_responses_.erase(pending);
+  Enqueue([reply, bytes = CopyBytes(data, size)] {
+    reply.reply(DataOrNull(bytes), bytes.size(), reply.user_data);
+  });
+}
+
+void FlutterDesktopEngine::SetAppHandler(const char* channel,
+                                         StandinMessageFn handler,
+                                         void* user_data) {
+  if (channel == nullptr) {
+    return;
+  }
+  if (handler == nullptr) {
+    app_handlers_.erase(channel);
+  } else {
+    app_handlers_[channel] = AppHandler{handler, user_data};
+  }
+}
+
+void FlutterDesktopEngine::SendToHost(const char* channel,
+                                      const uint8_t* data,
+                                      size_t size,
+                                      StandinReplyFn reply,
+                                      void* user_data) {
+  if (channel == nullptr) {
+    return;
+  }
+  Enqueue([this, name = std::string(channel), bytes = CopyBytes(data, size),
+           answer = AppReply{reply, user_data}] { DeliverToHost(name, bytes, answer); });
+}
+
+void FlutterDesktopEngine::DeliverToHost(const std::string& channel,
+                                         const Bytes& data,
+                                         AppReply reply) {
+  const auto handler = host_handlers_.find(channel);
+  if (handler == host_handlers_.end()) {
+    if (reply.reply != nullptr) {
+      Enqueue([reply] { reply.reply(nullptr, 0, reply.user_data); });
+    }
+    return;
+  }
+  const uint64_t id = ++last_response_id_;
+  if (reply.reply != nullptr) {
+    host_responses_[id] = reply;
+  }
+  FlutterDesktopMessage message{};
+  message.struct_size = sizeof(message);
+  message.channel = channel.c_str();
+  message.message = DataOrNull(data);
+  message.message_size = data.size();
+  message.response_handle = HandleFromId<const FlutterDesktopMessageResponseHandle>(id);
+  const HostHandler target = handler->second;
+  // Last thing: the host may destroy the engine from inside its handler.
+  target.callback(messenger_, &message, target.user_data);
+}
+
+void FlutterDesktopEngine::RespondToApp(const FlutterDesktopMessageResponseHandle* handle,
+                                        const uint8_t* data,
+                                        size_t size) {
+  const auto pending = host_responses_.find(IdFromHandle(handle));
+  if (pending == host_responses_.end()) {
+    return;
+  }
+  const AppReply reply = pending->second;
+  host_responses_.erase(pending);
+  Enqueue([reply, bytes = CopyBytes(data, size)] {
+    reply.reply(DataOrNull(bytes), bytes.size(), reply.user_data);
+  });
+}
+
+void FlutterDesktopEngine::SetHostHandler(const char* channel,
+                                          FlutterDesktopMessageCallback callback,
+                                          void* user_data) {
+  if (channel == nullptr) {
+    return;
+  }
+  if (callback == nullptr) {
+    host_handlers_.erase(channel);
+  } else {
+    host_handlers_[channel] = HostHandler{callback, user_data};
+  }
+}
+
+void FlutterDesktopEngine::Enqueue(Task task) {
+  tasks_.push_back(std::move(task));
+  RequestDrain();
+}
+
+void FlutterDesktopEngine::RequestDrain() {
+  if (!running_ || drain_posted_ || tasks_.empty()) {
+    return;
+  }
+  // A failed post (the thread's queue is full) leaves the flag clear, so the
+  // next enqueue tries again.
+  drain_posted_ = PostMessageW(parking_window_.get(), kDrainMessage, 0, 0) != FALSE;
+}
+
+void FlutterDesktopEngine::DrainTasks() {
+  drain_posted_ = false;
+  const std::shared_ptr<bool> alive = alive_;
+  // Only what is queued now: work queued by these tasks waits for the next
+  // drain, so an endless exchange of messages cannot starve the message loop.
+  for (size_t count = tasks_.size(); count > 0 && running_ && !tasks_.empty(); --count) {
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    task();
+    if (!*alive) {
+      return;
+    }
+  }
+  RequestDrain();
+}
+
+LRESULT CALLBACK FlutterDesktopEngine::ParkingWindowProc(HWND window,
+                                                         UINT message,
+                                                         WPARAM wparam,
+                                                         LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  } else if (message == kDrainMessage) {
+    auto* engine =
+        reinterpret_cast<FlutterDesktopEngine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (engine != nullptr) {
+      engine->DrainTasks();
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}

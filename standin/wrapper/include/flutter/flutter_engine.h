@@ -1,0 +1,51 @@
+#ifndef STANDIN_WRAPPER_FLUTTER_FLUTTER_ENGINE_H_
+#define STANDIN_WRAPPER_FLUTTER_FLUTTER_ENGINE_H_
+
+#include <functional>
+#include <memory>
+
+#include "binary_messenger.h"
+#include "dart_project.h"
+#include "flutter_windows.h"
+
+namespace flutter {
+
+class BinaryMessengerImpl;
+
+// An engine made from a project. It runs nothing until a view controller
+// takes it over.
+class FlutterEngine {
+ public:
+  explicit FlutterEngine(const DartProject& project);
+  ~FlutterEngine();
+
+  FlutterEngine(const FlutterEngine&) = delete;
+  FlutterEngine& operator=(const FlutterEngine&) = delete;
+
+  // Valid for the engine's life; after the engine has gone it ignores every
+  // call.
+  BinaryMessenger* messenger();
+
+  // Runs `callback` once, after the next frame has been painted.
+  void SetNextFrameCallback(std::function<void()> callback);
+
+  void ReloadSystemFonts();
+
+  // Hands the engine to a view controller: from now on this object no longer
+  // destroys it.
+  FlutterDesktopEngineRef RelinquishEngine();
+
+ private:
+  friend class FlutterViewController;
+
+  static void OnNextFrame(void* user_data);
+
+  FlutterDesktopEngineRef engine_ = nullptr;
+  bool owns_engine_ = true;
+  std::unique_ptr<BinaryMessengerImpl> messenger_;
+  std::function<void()> next_frame_callback_;
+};
+
+}  // namespace flutter
+
+#endif  // STANDIN_WRAPPER_FLUTTER_FLUTTER_ENGINE_H_
