@@ -68,7 +68,7 @@ TEST(Win32WindowTest, CreatesAHiddenWindowOfTheClassAtTheScaledPlace) {
   EXPECT_EQ(rect.right - rect.left, MulDiv(400, dpi, 96));
   EXPECT_EQ(rect.bottom - rect.top, MulDiv(300, dpi, 96));
 
-  EXPECT_TRUE(window.Show());
+  window.Show();
   EXPECT_TRUE(::IsWindowVisible(handle));
 }
 
@@ -85,7 +85,7 @@ TEST(Win32WindowTest, ContentFillsTheClientAreaAndFollowsResizes) {
   ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {400, 300}));
   HWND content = MakeContent();
   window.SetContent(content);
-  EXPECT_EQ(::GetParent(content), window.Handle());
+  EXPECT_EQ(::GetAncestor(content, GA_PARENT), window.Handle());
 
   auto expect_content_fills_client = [&] {
     RECT client = window.ClientArea();

@@ -1,0 +1,144 @@
+// In-process costs of the channel: the codec on a large byte list, and whole
+// method calls through channel, dispatcher and reply. Prints one
+// "name value unit" line per figure for the bench runner.
+#include <flutter/binary_messenger.h>
+#include <flutter/encodable_value.h>
+#include <flutter/method_call.h>
+#include <flutter/standard_message_codec.h>
+#include <flutter/standard_method_codec.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/desktop_bridge.h"
+
+namespace {
+
+// Hands the bridge's channel a message as the engine would, synchronously.
+class InProcessMessenger : public flutter::BinaryMessenger {
+ public:
+  void Send(const std::string&, const uint8_t*, size_t, flutter::BinaryReply) const override {}
+  void SetMessageHandler(const std::string& channel,
+                         flutter::BinaryMessageHandler handler) override {
+    handlers_[channel] = std::move(handler);
+  }
+  size_t Deliver(const std::string& channel, const std::vector<uint8_t>& message) {
+    size_t reply_size = 0;
+    handlers_[channel](message.data(), message.size(),
+                       [&reply_size](const uint8_t*, size_t size) { reply_size = size; });
+    return reply_size;
+  }
+
+ private:
+  std::map<std::string, flutter::BinaryMessageHandler> handlers_;
+};
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Median seconds per run of `body` over `rounds` rounds of `repeat` runs.
+double MedianSeconds(int rounds, int repeat, const std::function<void()>& body) {
+  std::vector<double> samples;
+  for (int round = 0; round < rounds; ++round) {
+    const double start = Now();
+    for (int i = 0; i < repeat; ++i) {
+      body();
+    }
+    samples.push_back((Now() - start) / repeat);
+  }
+  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+  return samples[samples.size() / 2];
+}
+
+std::vector<uint8_t> EncodeCall(const std::string& method,
+                                std::unique_ptr<flutter::EncodableValue> arguments) {
+  flutter::MethodCall<flutter::EncodableValue> call(method, std::move(arguments));
+  return *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
+}
+
+flutter::EncodableValue FiftyItemMenu() {
+  flutter::EncodableList items;
+  for (int32_t id = 1; id <= 50; ++id) {
+    flutter::EncodableMap item{
+        {flutter::EncodableValue("id"), flutter::EncodableValue(id)},
+        {flutter::EncodableValue("label"), flutter::EncodableValue("Server " + std::to_string(id))},
+        {flutter::EncodableValue("enabled"), flutter::EncodableValue(id % 7 != 0)},
+        {flutter::EncodableValue("checked"), flutter::EncodableValue(id == 3)},
+    };
+    items.emplace_back(std::move(item));
+  }
+  // No "icon": the bridge then makes no notification-area call, so only the
+  // channel, the dispatcher and the menu model are measured.
+  return flutter::EncodableValue(flutter::EncodableMap{
+      {flutter::EncodableValue("tooltip"), flutter::EncodableValue("Tovarin: connected")},
+      {flutter::EncodableValue("items"), flutter::EncodableValue(std::move(items))},
+  });
+}
+
+}  // namespace
+
+int main() {
+  // The codec against a plain copy of the same megabyte.
+  const std::vector<uint8_t> payload(1 << 20, 0x5a);
+  std::vector<uint8_t> copy(payload.size());
+  const double memcpy_seconds = MedianSeconds(15, 20, [&] {
+    std::memcpy(copy.data(), payload.data(), payload.size());
+    // Keeps the copy from being optimised away.
+    copy[copy[0] & 0xff] ^= 1;
+  });
+  const auto& message_codec = flutter::StandardMessageCodec::GetInstance();
+  const flutter::EncodableValue byte_list(payload);
+  const double codec_seconds = MedianSeconds(15, 20, [&] {
+    auto encoded = message_codec.EncodeMessage(byte_list);
+    auto decoded = message_codec.DecodeMessage(encoded->data(), encoded->size());
+    if (!decoded) {
+      std::abort();
+    }
+  });
+  std::printf("codec_1mib_encode_decode %.1f us\n", codec_seconds * 1e6);
+  std::printf("memcpy_1mib %.1f us\n", memcpy_seconds * 1e6);
+  std::printf("codec_vs_memcpy %.3f x\n", memcpy_seconds / codec_seconds);
+
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"CHANNEL_BENCH";
+  RegisterClassW(&window_class);
+  UniqueHwnd window(CreateWindowExW(0, L"CHANNEL_BENCH", L"bench", WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                                    300, nullptr, nullptr, window_class.hInstance, nullptr));
+  InProcessMessenger messenger;
+  DesktopBridge bridge(&messenger, window.get(), 0);
+
+  const std::vector<uint8_t> show = EncodeCall("show", nullptr);
+  const double show_seconds = MedianSeconds(15, 200, [&] {
+    if (messenger.Deliver("app/desktop", show) == 0) {
+      std::abort();
+    }
+  });
+  std::printf("show_call %.2f us\n", show_seconds * 1e6);
+
+  const std::vector<uint8_t> set_tray =
+      EncodeCall("setTray", std::make_unique<flutter::EncodableValue>(FiftyItemMenu()));
+  const double set_tray_seconds = MedianSeconds(15, 200, [&] {
+    if (messenger.Deliver("app/desktop", set_tray) == 0) {
+      std::abort();
+    }
+  });
+  std::printf("set_tray_50_items %.2f us\n", set_tray_seconds * 1e6);
+  return 0;
+}

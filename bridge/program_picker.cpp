@@ -1,0 +1,45 @@
+#include <windows.h>
+
+#include <shobjidl.h>
+
+#include "bridge/desktop_bridge.h"
+
+namespace {
+
+constexpr wchar_t kDefaultFileTypeName[] = L"Programs";
+constexpr wchar_t kProgramPattern[] = L"*.exe";
+
+}  // namespace
+
+std::wstring DesktopBridge::PickProgram(const std::wstring& title, const std::wstring& label) {
+  ComPtr<IFileOpenDialog> dialog;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, dialog.put_void()))) {
+    return {};
+  }
+  // A dialog without our file type or title is still usable: the results of
+  // these setters do not decide anything.
+  const COMDLG_FILTERSPEC file_type{label.empty() ? kDefaultFileTypeName : label.c_str(),
+                                    kProgramPattern};
+  (void)dialog->SetFileTypes(1, &file_type);
+  if (!title.empty()) {
+    (void)dialog->SetTitle(title.c_str());
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (SUCCEEDED(dialog->GetOptions(&options))) {
+    (void)dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST);
+  }
+
+  if (FAILED(dialog->Show(window_))) {
+    return {};
+  }
+  ComPtr<IShellItem> item;
+  if (FAILED(dialog->GetResult(item.put()))) {
+    return {};
+  }
+  UniqueCoTaskMemPtr<PWSTR> path;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) {
+    return {};
+  }
+  return std::wstring(path.get());
+}

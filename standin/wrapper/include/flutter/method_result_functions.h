@@ -1,0 +1,63 @@
+#ifndef STANDIN_WRAPPER_FLUTTER_METHOD_RESULT_FUNCTIONS_H_
+#define STANDIN_WRAPPER_FLUTTER_METHOD_RESULT_FUNCTIONS_H_
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "encodable_value.h"
+#include "method_result.h"
+
+namespace flutter {
+
+template <typename T = EncodableValue>
+using ResultHandlerSuccess = std::function<void(const T* result)>;
+
+template <typename T = EncodableValue>
+using ResultHandlerError = std::function<
+    void(const std::string& error_code, const std::string& error_message, const T* error_details)>;
+
+using ResultHandlerNotImplemented = std::function<void()>;
+
+// A MethodResult that hands each answer to a function. A null function
+// ignores that kind of answer.
+template <typename T = EncodableValue>
+class MethodResultFunctions : public MethodResult<T> {
+ public:
+  MethodResultFunctions(ResultHandlerSuccess<T> on_success,
+                        ResultHandlerError<T> on_error,
+                        ResultHandlerNotImplemented on_not_implemented)
+      : on_success_(std::move(on_success)),
+        on_error_(std::move(on_error)),
+        on_not_implemented_(std::move(on_not_implemented)) {}
+
+ protected:
+  void SuccessInternal(const T* result) override {
+    if (on_success_) {
+      on_success_(result);
+    }
+  }
+
+  void ErrorInternal(const std::string& error_code,
+                     const std::string& error_message,
+                     const T* error_details) override {
+    if (on_error_) {
+      on_error_(error_code, error_message, error_details);
+    }
+  }
+
+  void NotImplementedInternal() override {
+    if (on_not_implemented_) {
+      on_not_implemented_();
+    }
+  }
+
+ private:
+  ResultHandlerSuccess<T> on_success_;
+  ResultHandlerError<T> on_error_;
+  ResultHandlerNotImplemented on_not_implemented_;
+};
+
+}  // namespace flutter
+
+#endif  // STANDIN_WRAPPER_FLUTTER_METHOD_RESULT_FUNCTIONS_H_

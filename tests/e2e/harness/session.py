@@ -1,0 +1,243 @@
+"""One Wine session for a test run: a temporary folder, a fresh prefix, Xvfb and a kept wineserver.
+
+`WineSession.create()` builds one and `close()` tears down only what it started: the processes it
+tracked (by pid), the wineserver of its own prefix (`wineserver -k`) and its Xvfb.
+`WineSession.from_env()` attaches to a session that the test runner created and announced through
+TOVARIN_WINE_SESSION, WINEPREFIX and DISPLAY; closing such a session only kills tracked processes.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+SESSION_ENV = "TOVARIN_WINE_SESSION"
+SCREEN = "1920x1040x24"
+FIRST_DISPLAY = int(os.environ.get("TOVARIN_E2E_DISPLAY", "100"))
+WINDOW_CLASS = "FLUTTER_RUNNER_WIN32_WINDOW"
+
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+X11_KEY = r"HKCU\Software\Wine\X11 Driver"
+
+
+def _kill(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def _display_free(number):
+    return not (
+        Path("/tmp/.X%d-lock" % number).exists() or Path("/tmp/.X11-unix/X%d" % number).exists()
+    )
+
+
+class WineError(RuntimeError):
+    pass
+
+
+class WineSession:
+    def __init__(self, root, prefix, display, owned):
+        self.root = Path(root)
+        self.prefix = Path(prefix)
+        self.display = display
+        self.owned = owned
+        self.xvfb = None
+        self._tracked = []
+        self._counter = 0
+
+    # Creation and teardown.
+
+    @classmethod
+    def create(cls, keep=False):
+        root = Path(tempfile.mkdtemp(prefix="wine-e2e-"))
+        session = cls(root, root / "prefix", None, owned=True)
+        session.keep = keep
+        try:
+            session._start_xvfb()
+            session._start_wine()
+        except BaseException:
+            session.close()
+            raise
+        return session
+
+    @classmethod
+    def from_env(cls):
+        root = os.environ.get(SESSION_ENV)
+        prefix = os.environ.get("WINEPREFIX")
+        display = os.environ.get("DISPLAY")
+        if not (root and prefix and display):
+            return None
+        return cls(root, prefix, display, owned=False)
+
+    def announce(self):
+        """The variables through which a child process (pytest) attaches to this session."""
+        env = self.env()
+        env[SESSION_ENV] = str(self.root)
+        return env
+
+    def _start_xvfb(self):
+        log = open(self.root / "xvfb.log", "wb")
+        try:
+            for number in range(FIRST_DISPLAY, FIRST_DISPLAY + 100):
+                if not _display_free(number):
+                    continue
+                process = subprocess.Popen(
+                    ["Xvfb", ":%d" % number, "-screen", "0", SCREEN, "-nolisten", "tcp"],
+                    stdin=subprocess.DEVNULL,
+                    stdout=log,
+                    stderr=log,
+                )
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline and process.poll() is None:
+                    if Path("/tmp/.X11-unix/X%d" % number).exists():
+                        self.xvfb = process
+                        self.display = ":%d" % number
+                        return
+                    time.sleep(0.05)
+                if process.poll() is None:
+                    process.kill()
+                process.wait()
+        finally:
+            log.close()
+        raise WineError("no free X display for Xvfb (see %s)" % (self.root / "xvfb.log"))
+
+    def _start_wine(self):
+        self.prefix.mkdir(parents=True, exist_ok=True)
+        # A kept server: every later wine start then costs tens of milliseconds, not seconds.
+        self.run(["wineserver", "-p"], log="wineserver.log", timeout=30)
+        self.run(["wineboot", "-i"], log="wineboot.log", timeout=180)
+        # Without a window manager Wine waits about 2 s on every destruction of a visible top-level
+        # window unless its X11 driver leaves the windows unmanaged.
+        self.reg_set(X11_KEY, "Managed", "REG_SZ", "N")
+
+    def close(self):
+        for process in reversed(self._tracked):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self._tracked.clear()
+        if not self.owned:
+            return
+        if self.prefix.exists():
+            for flag in ("-k", "-w"):
+                try:
+                    self.run(["wineserver", flag], log="wineserver-stop.log", timeout=30, check=False)
+                except subprocess.TimeoutExpired:
+                    pass
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+            self.xvfb = None
+        if not getattr(self, "keep", False):
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    # Running things.
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=str(self.prefix), DISPLAY=self.display, WINEDEBUG="-all")
+        env.pop(SESSION_ENV, None)
+        env.pop("TOVARIN_PROBE_PORT", None)
+        if extra:
+            env.update(extra)
+        return env
+
+    def new_dir(self, name):
+        self._counter += 1
+        path = self.root / ("%s-%d" % (name, self._counter))
+        path.mkdir(parents=True)
+        return path
+
+    def run(self, argv, log=None, timeout=60, check=True):
+        """Runs a command to its end with output to a log file (never a pipe: Wine's services would
+        hold it open). Returns (exit code, output text)."""
+        path = self.root / (log or "run-%d.log" % self._next())
+        with open(path, "wb") as out:
+            process = subprocess.Popen(
+                argv, env=self.env(), stdin=subprocess.DEVNULL, stdout=out, stderr=out
+            )
+            self._tracked.append(process)
+            try:
+                code = process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                raise
+        text = path.read_text(errors="replace")
+        if check and code != 0:
+            raise WineError("%s exited with %d:\n%s" % (" ".join(argv), code, text))
+        return code, text
+
+    def spawn(self, argv, stdout_path, stderr_path, extra_env=None):
+        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+            process = subprocess.Popen(
+                argv, env=self.env(extra_env), stdin=subprocess.DEVNULL, stdout=out, stderr=err
+            )
+        self._tracked.append(process)
+        return process
+
+    def _next(self):
+        self._counter += 1
+        return self._counter
+
+    def wine_pids(self, image_path):
+        """Linux pids of this prefix's Wine processes whose image is the given Windows path."""
+        wanted = image_path.lower()
+        pids = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                environ = (entry / "environ").read_bytes().split(b"\0")
+                argv0 = (entry / "cmdline").read_bytes().split(b"\0")[0]
+            except OSError:
+                continue
+            if ("WINEPREFIX=%s" % self.prefix).encode() not in environ:
+                continue
+            if argv0.decode(errors="replace").lower() == wanted:
+                pids.append(int(entry.name))
+        return pids
+
+    def kill_wine_process(self, image_path):
+        for pid in self.wine_pids(image_path):
+            _kill(pid)
+
+    # Paths and registry.
+
+    @staticmethod
+    def windows_path(path):
+        return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+    def reg_set(self, key, name, kind, data):
+        self.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", str(data), "/f"])
+
+    def reg_delete(self, key, name):
+        """Removes a value; a value that is not there is fine."""
+        self.run(["wine", "reg", "delete", key, "/v", name, "/f"], check=False)
+
+    def set_dpi(self, dpi):
+        """LogPixels: the DPI of every process started afterwards; None restores the default."""
+        if dpi is None:
+            self.reg_delete(DESKTOP_KEY, "LogPixels")
+        else:
+            self.reg_set(DESKTOP_KEY, "LogPixels", "REG_DWORD", dpi)
+
+    def screenshot(self, path):
+        """Saves the whole screen as an XWD file."""
+        with open(path, "wb") as out:
+            subprocess.run(
+                ["xwd", "-root", "-silent", "-display", self.display],
+                stdout=out,
+                stderr=subprocess.DEVNULL,
+                timeout=30,
+                check=False,
+            )

@@ -1,0 +1,66 @@
+"""One running host per data directory; a second start hands over to it."""
+
+import time
+
+from harness.codec import MethodCall
+
+WM_SYSCOMMAND = 0x0112
+SC_MINIMIZE = 0xF020
+SHOWN = MethodCall("shown", None)
+
+
+def _minimised(host):
+    host.wait_state(lambda s: s.visible, what="a visible window")
+    host.probe.send(WM_SYSCOMMAND, SC_MINIMIZE, 0)
+    host.wait_state(lambda s: s.iconic, what="a minimised window")
+
+
+def _quiet_events(host):
+    """What reached the app besides what was already taken, once the host had time to send more."""
+    host.probe.ping()
+    time.sleep(0.3)
+    return host.probe.pending_events()
+
+
+def _hand_off(hosts, args):
+    second = hosts.new()
+    second.start(args, probe=False, watch=True)
+    assert second.wait_exit() == 0
+    assert second.windows() == []
+
+
+def test_second_start_brings_the_first_forward(hosts):
+    first = hosts.start(["--data-dir=C:\\Tovarin Data"])
+    _minimised(first)
+
+    _hand_off(hosts, ["--autostart", "--data-dir=C:\\Tovarin Data"])
+
+    state = first.wait_state(lambda s: not s.iconic, what="a restored window")
+    assert state.visible
+    assert first.probe.next_event() == SHOWN
+    assert _quiet_events(first) == []
+
+
+def test_second_start_shows_a_hidden_first(hosts):
+    first = hosts.start(["--hidden", "--data-dir=hidden"])
+    first.wait_frames(1)
+
+    _hand_off(hosts, ["--data-dir=hidden"])
+
+    first.wait_state(lambda s: s.visible, what="a visible window")
+    assert first.probe.next_event() == SHOWN
+
+
+def test_different_data_dirs_run_side_by_side(hosts):
+    # Letter case makes a different data directory.
+    upper = hosts.start(["--data-dir=C:\\Side"])
+    lower = hosts.start(["--data-dir=c:\\side"])
+    for host in (upper, lower):
+        _minimised(host)
+
+    _hand_off(hosts, ["--data-dir=c:\\side"])
+
+    lower.wait_state(lambda s: not s.iconic, what="a restored window")
+    assert lower.probe.next_event() == SHOWN
+    assert _quiet_events(upper) == []
+    assert upper.probe.state().iconic

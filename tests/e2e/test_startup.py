@@ -1,0 +1,63 @@
+"""Start-up of the host: engine failure, first show and placement, start-hidden arguments."""
+
+import time
+
+import pytest
+
+VIEW_CONTROLLER_FAILED = "Failed to create view controller."
+
+
+@pytest.mark.parametrize("missing", ["data/app.so", "data/icudtl.dat"])
+def test_view_controller_failure_ends_with_1_and_no_window(hosts, missing):
+    host = hosts.new(without=[missing])
+    host.start(probe=False, watch=True)
+
+    assert host.wait_exit() == 1
+    assert VIEW_CONTROLLER_FAILED in host.stderr.splitlines()
+    assert [w for w in host.windows() if w[1]] == []
+
+
+@pytest.mark.parametrize(
+    "dpi, rect",
+    [
+        (96, (550, 180, 1370, 860)),
+        (144, (345, 9, 1575, 1029)),
+    ],
+)
+def test_window_shows_centred_on_first_frame(hosts, set_dpi, dpi, rect):
+    set_dpi(dpi)
+    host = hosts.start()
+
+    state = host.wait_state(lambda s: s.visible, what="a visible window")
+    assert host.probe.frames() >= 1
+    assert (state.rect, state.dpi, state.iconic) == (rect, dpi, False)
+
+
+def _settled_state(host):
+    """The window state once the app has drawn and the host had time to act on the frame."""
+    host.wait_frames(1)
+    host.probe.ping()
+    time.sleep(0.3)
+    return host.probe.state()
+
+
+@pytest.mark.parametrize(
+    "argument, hidden",
+    [
+        ("--hidden", True),
+        ("--autostart", True),
+        ("--Hidden", False),
+        ("--AUTOSTART", False),
+        ("-hidden", False),
+        ("--hidden=1", False),
+        ("--autostart ", False),
+    ],
+)
+def test_start_hidden_only_for_exact_arguments(hosts, argument, hidden):
+    host = hosts.start(["first", argument])
+
+    if hidden:
+        assert not _settled_state(host).visible
+    else:
+        host.wait_state(lambda s: s.visible, what="a visible window")
+    assert host.args == ["first", argument]

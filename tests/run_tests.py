@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Runs every test of the host in one Wine session: the unit tests (GoogleTest, under Wine) and
+the end-to-end tests (pytest, tests/e2e).
+
+    /usr/bin/python3 tests/run_tests.py [--keep] [--gtest_filter=PATTERN] [PYTEST ARGS...]
+
+What is selected runs: --gtest_filter selects unit tests, pytest arguments (-k EXPR, a file, a
+node id) select end-to-end tests; with neither, everything runs. --keep leaves the session
+folder (logs, screenshots of failures) in /tmp. The last line is `tests: N passed, M failed`.
+Build first; TOVARIN_BUILD_DIR names the build folder (default: <repo>/build).
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+TESTS = Path(__file__).resolve().parent
+REPO = TESTS.parent
+E2E = TESTS / "e2e"
+sys.path.insert(0, str(E2E))
+
+from harness import WineSession  # noqa: E402
+
+UNIT_TIMEOUT = 600
+PYTEST_GRACE = 30
+
+
+class Tally:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def add_junit(self, path):
+        """Counts the test cases of a JUnit-style report (GoogleTest's and pytest's alike);
+        skipped and disabled cases count as neither."""
+        root = ElementTree.parse(path).getroot()
+        for case in root.iter("testcase"):
+            children = {child.tag for child in case}
+            if children & {"failure", "error"}:
+                self.failed += 1
+            elif "skipped" in children or case.get("status") == "notrun":
+                continue
+            elif case.get("result") == "skipped":
+                continue
+            else:
+                self.passed += 1
+
+
+def _terminate_on_sigterm():
+    def handler(signum, frame):
+        raise KeyboardInterrupt()
+
+    signal.signal(signal.SIGTERM, handler)
+
+
+def parse_arguments(argv):
+    keep = False
+    gtest_filter = None
+    pytest_args = []
+    for arg in argv:
+        if arg == "--keep":
+            keep = True
+        elif arg.startswith("--gtest_filter="):
+            gtest_filter = arg
+        else:
+            pytest_args.append(arg)
+    run_unit = gtest_filter is not None or not pytest_args
+    run_e2e = bool(pytest_args) or gtest_filter is None
+    return keep, gtest_filter, pytest_args, run_unit, run_e2e
+
+
+def run_unit_tests(session, build_dir, gtest_filter, tally):
+    exe = build_dir / "tests" / "tovarin_unit_tests.exe"
+    print("=== unit tests: %s" % exe, flush=True)
+    if not exe.exists():
+        print("missing: build the target tovarin_unit_tests first", flush=True)
+        tally.failed += 1
+        return
+    report = session.root / "gtest.xml"
+    argv = ["wine", str(exe), "--gtest_output=xml:" + session.windows_path(report)]
+    if gtest_filter:
+        argv.append(gtest_filter)
+    try:
+        code, output = session.run(argv, log="gtest.log", timeout=UNIT_TIMEOUT, check=False)
+    except subprocess.TimeoutExpired:
+        print("the unit tests did not end within %d s" % UNIT_TIMEOUT, flush=True)
+        tally.failed += 1
+        return
+    print(output, flush=True)
+    failed_before = tally.failed
+    if report.exists():
+        tally.add_junit(report)
+    if code != 0 and tally.failed == failed_before:
+        print("the unit test program ended with %d without a failing test: counted as a failure" % code)
+        tally.failed += 1
+
+
+def run_e2e_tests(session, build_dir, pytest_args, tally):
+    print("=== end-to-end tests: %s" % E2E, flush=True)
+    report = session.root / "pytest.xml"
+    argv = [
+        "/usr/bin/python3",
+        "-m",
+        "pytest",
+        "-p",
+        "no:cacheprovider",
+        "-rfE",
+        "--junitxml=%s" % report,
+        "--rootdir=%s" % E2E,
+    ]
+    selects_files = any(a.endswith(".py") or ".py::" in a for a in pytest_args)
+    if not selects_files:
+        argv.append(str(E2E))
+    env = session.announce()
+    env["TOVARIN_BUILD_DIR"] = str(build_dir)
+    process = subprocess.Popen(argv + pytest_args, cwd=REPO, env=env, stdin=subprocess.DEVNULL)
+    try:
+        code = process.wait()
+    finally:
+        if process.poll() is None:
+            # Ctrl-C reached pytest too; give its fixtures time to stop their hosts.
+            try:
+                process.wait(timeout=PYTEST_GRACE)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+    failed_before = tally.failed
+    if report.exists():
+        tally.add_junit(report)
+    no_tests_collected = 5
+    if code not in (0, no_tests_collected) and tally.failed == failed_before:
+        print("pytest ended with %d without a failing test: counted as a failure" % code)
+        tally.failed += 1
+
+
+def main(argv):
+    keep, gtest_filter, pytest_args, run_unit, run_e2e = parse_arguments(argv)
+    build_dir = Path(os.environ.get("TOVARIN_BUILD_DIR", REPO / "build")).resolve()
+    _terminate_on_sigterm()
+    tally = Tally()
+    session = None
+    try:
+        session = WineSession.create(keep=keep)
+        print("Wine session %s on display %s" % (session.root, session.display), flush=True)
+        if run_unit:
+            run_unit_tests(session, build_dir, gtest_filter, tally)
+        if run_e2e:
+            run_e2e_tests(session, build_dir, pytest_args, tally)
+    except KeyboardInterrupt:
+        print("interrupted", flush=True)
+        tally.failed += 1
+    except Exception as error:  # noqa: BLE001 - any set-up failure ends the run as failed
+        print("test run failed: %s" % error, flush=True)
+        tally.failed += 1
+    finally:
+        if session is not None:
+            session.close()
+            if keep:
+                print("kept %s" % session.root)
+    print("tests: %d passed, %d failed" % (tally.passed, tally.failed), flush=True)
+    return 1 if tally.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

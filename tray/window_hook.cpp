@@ -1,0 +1,104 @@
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "bridge/desktop_bridge.h"
+#include "tray/minimum_size.h"
+
+namespace {
+
+// The setting name that WM_SETTINGCHANGE carries when light/dark mode flips.
+constexpr wchar_t kColorSetSetting[] = L"ImmersiveColorSet";
+
+bool IsColorSetChange(LPARAM lparam) {
+  const auto* setting = reinterpret_cast<const wchar_t*>(lparam);
+  return setting != nullptr && std::wcscmp(setting, kColorSetSetting) == 0;
+}
+
+}  // namespace
+
+std::optional<LRESULT> DesktopBridge::HandleWindowMessage(UINT message,
+                                                          WPARAM wparam,
+                                                          LPARAM lparam) {
+  switch (message) {
+    case WM_GETMINMAXINFO:
+      ApplyMinimumTrackSize(reinterpret_cast<MINMAXINFO*>(lparam));
+      return 0;
+    case WM_SETTINGCHANGE:
+      // Left unhandled either way: the engine and the window follow the
+      // theme too.
+      if (IsColorSetChange(lparam) && !icon_path_.empty()) {
+        RecheckTrayTheme();
+      }
+      break;
+    case WM_CLOSE:
+      // The application decides about closing until it has called "quit".
+      if (!quitting_) {
+        SendEvent("closeRequested");
+        return 0;
+      }
+      break;
+    case kTrayCallbackMessage:
+      HandleTrayCallback(LOWORD(lparam));
+      return 0;
+    default:
+      break;
+  }
+  // Registered ids are only known at run time, so they cannot be cases.
+  if (message == activate_message_) {
+    // Other data directories' instances broadcast too: swallow theirs.
+    if (static_cast<uint64_t>(wparam) == instance_id_) {
+      BringToFront();
+      SendEvent("shown");
+    }
+    return 0;
+  }
+  if (message == taskbar_created_message_) {
+    // The new taskbar knows no icons: add ours again instead of modifying it.
+    icon_added_ = false;
+    UpdateTrayIcon();
+    return 0;
+  }
+  return std::nullopt;
+}
+
+void DesktopBridge::ApplyMinimumTrackSize(MINMAXINFO* info) const {
+  if (info == nullptr) {
+    return;
+  }
+  const UINT dpi = ::GetDpiForWindow(window_);
+  const SIZE client = MinimumClientSize(dpi);
+  RECT frame{0, 0, client.cx, client.cy};
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE));
+  // On failure the rectangle stays the bare client size, still a sane minimum.
+  (void)::AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi);
+  info->ptMinTrackSize.x = frame.right - frame.left;
+  info->ptMinTrackSize.y = frame.bottom - frame.top;
+}
+
+void DesktopBridge::RecheckTrayTheme() {
+  const std::wstring previous = loaded_icon_path_;
+  LoadThemedTrayIcon();
+  if (loaded_icon_path_ != previous) {
+    UpdateTrayIcon();
+  }
+}
+
+void DesktopBridge::HandleTrayCallback(UINT event) {
+  switch (event) {
+    case WM_CONTEXTMENU:
+    case WM_RBUTTONUP:
+      ShowTrayMenu();
+      break;
+    case WM_LBUTTONUP:
+    case NIN_BALLOONUSERCLICK:
+      SendEvent("trayClicked");
+      break;
+    default:
+      // Moves, presses and double clicks are consumed without effect.
+      break;
+  }
+}
