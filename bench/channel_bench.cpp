@@ -110,9 +110,19 @@ int main() {
       std::abort();
     }
   });
+  // Encoding and decoding each produce a new megabyte; a fresh allocation of
+  // that size is a baseline of its own (under Wine it dominates).
+  const double fresh_copy_seconds = MedianSeconds(15, 20, [&] {
+    std::vector<uint8_t> fresh(payload.begin(), payload.end());
+    if (fresh[fresh.size() / 2] != 0x5a) {
+      std::abort();
+    }
+  });
   std::printf("codec_1mib_encode_decode %.1f us\n", codec_seconds * 1e6);
   std::printf("memcpy_1mib %.1f us\n", memcpy_seconds * 1e6);
+  std::printf("fresh_copy_1mib %.1f us\n", fresh_copy_seconds * 1e6);
   std::printf("codec_vs_memcpy %.3f x\n", memcpy_seconds / codec_seconds);
+  std::printf("codec_vs_two_fresh_copies %.3f x\n", 2 * fresh_copy_seconds / codec_seconds);
 
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = DefWindowProcW;
@@ -131,6 +141,16 @@ int main() {
     }
   });
   std::printf("show_call %.2f us\n", show_seconds * 1e6);
+
+  // The same round trip for a name the dispatcher does not know: channel,
+  // codec and dispatch without any window call.
+  const std::vector<uint8_t> unknown = EncodeCall("noSuchMethod", nullptr);
+  const double unknown_seconds = MedianSeconds(15, 200, [&] {
+    if (messenger.Deliver("app/desktop", unknown) != 0) {
+      std::abort();
+    }
+  });
+  std::printf("not_implemented_call %.2f us\n", unknown_seconds * 1e6);
 
   const std::vector<uint8_t> set_tray =
       EncodeCall("setTray", std::make_unique<flutter::EncodableValue>(FiftyItemMenu()));

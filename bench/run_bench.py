@@ -119,10 +119,15 @@ def main():
           "memcpy speed (target >= 0.5x: %s)" % (figures.get("codec_1mib_encode_decode", 0.0),
                                                  figures.get("memcpy_1mib", 0.0), ratio,
                                                  verdict(ratio >= 0.5)))
+    print("    (a fresh 1 MiB buffer filled by copying costs %.1f us here; encode+decode make two: "
+          "%.3fx of that limit)" % (figures.get("fresh_copy_1mib", 0.0),
+                                    figures.get("codec_vs_two_fresh_copies", 0.0)))
     show = figures.get("show_call", float("inf"))
     tray = figures.get("set_tray_50_items", float("inf"))
     print("  \"show\" through channel and reply      %7.2f us (target <= 5 us: %s)"
           % (show, verdict(show <= 5.0)))
+    print("    (the same round trip for an unknown method, no window calls: %.2f us)"
+          % figures.get("not_implemented_call", 0.0))
     print("  \"setTray\" 50 items, no shell call     %7.2f us (target <= 50 us: %s)"
           % (tray, verdict(tray <= 50.0)))
 
