@@ -15,8 +15,7 @@ ReplyManager::~ReplyManager() {
 
 void ReplyManager::SendResponseData(const std::vector<uint8_t>* data) {
   if (responded_) {
-    std::cerr << "Error: Response can be set only once. Ignoring duplicate response."
-              << std::endl;
+    std::cerr << "Error: Response can be set only once. Ignoring duplicate response." << std::endl;
     return;
   }
   responded_ = true;

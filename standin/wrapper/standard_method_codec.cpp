@@ -49,8 +49,7 @@ std::unique_ptr<MethodCall<EncodableValue>> StandardMethodCodec::DecodeMethodCal
       return nullptr;
     }
   }
-  return std::make_unique<MethodCall<EncodableValue>>(std::move(method_name),
-                                                      std::move(arguments));
+  return std::make_unique<MethodCall<EncodableValue>>(std::move(method_name), std::move(arguments));
 }
 
 std::unique_ptr<std::vector<uint8_t>> StandardMethodCodec::EncodeMethodCallInternal(

@@ -223,8 +223,7 @@ bool ReadList(ByteReader* reader, EncodableValue* value, size_t depth) {
 
 bool ReadMap(ByteReader* reader, EncodableValue* value, size_t depth) {
   size_t count = 0;
-  if (depth >= kMaxNestingDepth || !reader->ReadSize(&count) ||
-      count > reader->remaining() / 2) {
+  if (depth >= kMaxNestingDepth || !reader->ReadSize(&count) || count > reader->remaining() / 2) {
     return false;
   }
   EncodableMap map;

@@ -82,7 +82,7 @@ TEST(EncodableValueTest, AlternativesKeepTheirIndexAndActAsMapKeys) {
   EXPECT_EQ(map.size(), 2u);
   EXPECT_EQ(map[EncodableValue("b")], EncodableValue(3));
   EXPECT_NE(EncodableValue(int32_t{1}), EncodableValue(int64_t{1}));
-  EXPECT_EQ(std::get_if<bool>(&map[EncodableValue(1)]) != nullptr, true);
+  EXPECT_NE(std::get_if<bool>(&map[EncodableValue(1)]), nullptr);
 
   const CustomEncodableValue custom(std::string("opaque"));
   const CustomEncodableValue copy = custom;
@@ -196,10 +196,14 @@ TEST(StandardMessageCodecTest, EncodesAndDecodesGoldenBytes) {
   }
 }
 
-TEST(StandardMessageCodecTest, ReadsLargeIntegerTextAsString) {
+TEST(StandardMessageCodecTest, ReadsLargeIntegerTextAsStringAndKeepsTheLastRepeatedKey) {
   std::unique_ptr<EncodableValue> decoded = Decode({5, 2, '1', '2'});
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(*decoded, EncodableValue("12"));
+
+  decoded = Decode({13, 2, 7, 1, 'k', 1, 7, 1, 'k', 2});
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(*decoded, EncodableValue(EncodableMap{{EncodableValue("k"), EncodableValue(false)}}));
 }
 
 size_t AlignUp(size_t offset, size_t alignment) {

@@ -56,7 +56,7 @@ class MethodChannel {
     // BinaryReply is a std::function and must be copyable.
     std::shared_ptr<MethodResult<T>> shared_result = std::move(result);
     BinaryReply on_reply = [name = name_, codec = codec_, shared_result](const uint8_t* reply,
-                                                                          size_t reply_size) {
+                                                                         size_t reply_size) {
       if (!codec->DecodeAndProcessResponseEnvelope(reply, reply_size, shared_result.get())) {
         std::cerr << "Unable to decode the reply on channel " << name << std::endl;
       }
