@@ -72,30 +72,59 @@ def parse_arguments(argv):
     return keep, gtest_filter, pytest_args, run_unit, run_e2e
 
 
-def run_unit_tests(session, build_dir, gtest_filter, tally):
+# In-process suites whose windows depend on the DPI: run once more at 150 %.
+SCALED_DPI = 144
+SCALED_DPI_FILTER = "--gtest_filter=Win32WindowTest.*:TrayWindowHookTest.*"
+
+
+def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None):
     exe = build_dir / "tests" / "tovarin_unit_tests.exe"
-    print("=== unit tests: %s" % exe, flush=True)
+    label = "unit tests" if dpi is None else "unit tests at %d DPI" % dpi
+    print("=== %s: %s" % (label, exe), flush=True)
     if not exe.exists():
         print("missing: build the target tovarin_unit_tests first", flush=True)
         tally.failed += 1
         return
-    report = session.root / "gtest.xml"
+    name = "gtest" if dpi is None else "gtest-%d" % dpi
+    report = session.root / (name + ".xml")
     argv = ["wine", str(exe), "--gtest_output=xml:" + session.windows_path(report)]
     if gtest_filter:
         argv.append(gtest_filter)
+    if dpi is not None:
+        session.set_dpi(dpi)
     try:
-        code, output = session.run(argv, log="gtest.log", timeout=UNIT_TIMEOUT, check=False)
+        code, output = session.run(argv, log=name + ".log", timeout=UNIT_TIMEOUT, check=False,
+                                   extra_env=None if dpi is None else
+                                   {"TOVARIN_EXPECTED_DPI": str(dpi)})
     except subprocess.TimeoutExpired:
         print("the unit tests did not end within %d s" % UNIT_TIMEOUT, flush=True)
         tally.failed += 1
         return
+    finally:
+        if dpi is not None:
+            session.set_dpi(None)
     print(output, flush=True)
     failed_before = tally.failed
     if report.exists():
         tally.add_junit(report)
     if code != 0 and tally.failed == failed_before:
-        print("the unit test program ended with %d without a failing test: counted as a failure" % code)
+        print("the unit tests ended with %d without a failing test: counted as a failure" % code)
         tally.failed += 1
+
+
+def _stop_pytest(process):
+    """Lets an interrupted pytest tear its fixtures down (a Ctrl-C reached it too; a SIGTERM did
+    not, so it gets a SIGINT of its own)."""
+    try:
+        process.wait(timeout=2)
+        return
+    except subprocess.TimeoutExpired:
+        process.send_signal(signal.SIGINT)
+    try:
+        process.wait(timeout=PYTEST_GRACE)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def run_e2e_tests(session, build_dir, pytest_args, tally):
@@ -119,14 +148,11 @@ def run_e2e_tests(session, build_dir, pytest_args, tally):
     process = subprocess.Popen(argv + pytest_args, cwd=REPO, env=env, stdin=subprocess.DEVNULL)
     try:
         code = process.wait()
-    finally:
-        if process.poll() is None:
-            # Ctrl-C reached pytest too; give its fixtures time to stop their hosts.
-            try:
-                process.wait(timeout=PYTEST_GRACE)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+    except KeyboardInterrupt:
+        _stop_pytest(process)
+        if report.exists():
+            tally.add_junit(report)
+        raise
     failed_before = tally.failed
     if report.exists():
         tally.add_junit(report)
@@ -147,6 +173,8 @@ def main(argv):
         print("Wine session %s on display %s" % (session.root, session.display), flush=True)
         if run_unit:
             run_unit_tests(session, build_dir, gtest_filter, tally)
+            if gtest_filter is None:
+                run_unit_tests(session, build_dir, SCALED_DPI_FILTER, tally, dpi=SCALED_DPI)
         if run_e2e:
             run_e2e_tests(session, build_dir, pytest_args, tally)
     except KeyboardInterrupt:

@@ -12,7 +12,10 @@ LONE_SURROGATE = "\ud800"
         ('"a b" c', ["a b", "c"]),
         ('x "" y', ["x", "", "y"]),
         (r'"say \"hi\"" q\"q', ['say "hi"', 'q"q']),
-        (r'"--data-dir=C:\My Data\vpn" --data-dir=C:\x', ["--data-dir=C:\\My Data\\vpn", "--data-dir=C:\\x"]),
+        (
+            r'"--data-dir=C:\My Data\vpn" --data-dir=C:\x',
+            ["--data-dir=C:\\My Data\\vpn", "--data-dir=C:\\x"],
+        ),
         ("a x%sy b" % LONE_SURROGATE, ["a", "", "b"]),
         (r'"C:\Program Files\x.exe" C:\y.exe', ["C:\\Program Files\\x.exe", "C:\\y.exe"]),
         ("\u00fc\u20ac \U0001f600 dup dup", ["\u00fc\u20ac", "\U0001f600", "dup", "dup"]),

@@ -4,6 +4,8 @@ import time
 
 import pytest
 
+from harness import wait_until
+
 VIEW_CONTROLLER_FAILED = "Failed to create view controller."
 
 
@@ -26,11 +28,14 @@ def test_view_controller_failure_ends_with_1_and_no_window(hosts, missing):
 )
 def test_window_shows_centred_on_first_frame(hosts, set_dpi, dpi, rect):
     set_dpi(dpi)
-    host = hosts.start()
+    host = hosts.start(watch=True)
 
     state = host.wait_state(lambda s: s.visible, what="a visible window")
     assert host.probe.frames() >= 1
     assert (state.rect, state.dpi, state.iconic) == (rect, dpi, False)
+    # The same window as launch.exe sees it from outside, which the "no window" checks rely on.
+    shown = (host.probe.hwnd(), True)
+    wait_until(host.windows, lambda seen: shown in seen, what="the window seen from outside")
 
 
 def _settled_state(host):

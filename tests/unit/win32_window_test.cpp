@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "runner/win32_window.h"
 
@@ -156,3 +157,13 @@ TEST(Win32WindowTest, DestructionPostsQuitOnlyWhenAsked) {
 }
 
 }  // namespace
+
+// The test runner repeats the DPI-dependent suites at a scaled DPI; this makes
+// sure that run really sees it, so its passes mean something.
+TEST(Win32WindowTest, ProcessRunsAtTheDpiTheRunnerSet) {
+  char expected[16] = {};
+  if (::GetEnvironmentVariableA("TOVARIN_EXPECTED_DPI", expected, sizeof(expected)) == 0) {
+    GTEST_SKIP() << "no DPI set by the runner";
+  }
+  EXPECT_EQ(::GetDpiForSystem(), static_cast<UINT>(std::stoul(expected)));
+}

@@ -178,7 +178,8 @@ class _Reader:
             code, width = _TYPED[kind]
             count = self.size()
             self.align(width)
-            return TypedList(kind, list(struct.unpack("<%d%s" % (count, code), self.take(count * width))))
+            values = struct.unpack("<%d%s" % (count, code), self.take(count * width))
+            return TypedList(kind, list(values))
         if kind == LIST:
             return [self.value(depth + 1) for _ in range(self.size())]
         if kind == MAP:

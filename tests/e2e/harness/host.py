@@ -53,7 +53,6 @@ class Host:
         self.probe = None
         self.transcript = []
         self._listener = None
-        self._exit_code = None
 
     # Starting and stopping.
 
@@ -138,7 +137,8 @@ class Host:
         if not path.exists():
             return []
         text = path.read_text(encoding="utf-8", errors="replace")
-        return [line[len("launch: ") :] for line in text.splitlines() if line.startswith("launch: ")]
+        prefix = "launch: "
+        return [line[len(prefix) :] for line in text.splitlines() if line.startswith(prefix)]
 
     def windows(self):
         """(window handle, visible) for every appearance or visibility change that launch.exe saw

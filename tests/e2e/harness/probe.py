@@ -111,12 +111,10 @@ class ProbeConnection:
         self.transcript.append("< " + line)
         fields = line.split(" ")
         verb = fields[0]
-        if verb == "hello" and self.hello is None:
-            count = int(fields[1])
+        if verb == "hello" and not self._hello_ready.is_set():
             args = [from_hex(f).decode("utf-8", errors="surrogateescape") for f in fields[2:]]
-            if len(args) != count:
-                raise ProbeError("hello announces %d arguments but carries %d" % (count, len(args)))
-            self.hello = args
+            if fields[1:2] == [str(len(args))]:
+                self.hello = args
             self._hello_ready.set()
         elif verb == "event":
             self.events.put(from_hex(fields[1]))
@@ -127,7 +125,7 @@ class ProbeConnection:
 
     def wait_hello(self, timeout):
         if not self._hello_ready.wait(timeout) or self.hello is None:
-            raise ProbeError("no hello from the probe within %s s" % timeout)
+            raise ProbeError("no well-formed hello from the probe within %s s" % timeout)
         return self.hello
 
     def request(self, verb, *fields, timeout=10):
@@ -164,7 +162,8 @@ class ProbeConnection:
 
     def call(self, method, arguments=None, timeout=10):
         """A method call on "app/desktop"; the host's reply decoded (None for an empty reply)."""
-        answer = self.request("call", to_hex(codec.encode_method_call(method, arguments)), timeout=timeout)
+        encoded = to_hex(codec.encode_method_call(method, arguments))
+        answer = self.request("call", encoded, timeout=timeout)
         data = from_hex(answer[0])
         return codec.decode_envelope(data) if data else None
 

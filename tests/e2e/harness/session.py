@@ -1,7 +1,7 @@
 """One Wine session for a test run: a temporary folder, a fresh prefix, Xvfb and a kept wineserver.
 
-`WineSession.create()` builds one and `close()` tears down only what it started: the processes it
-tracked (by pid), the wineserver of its own prefix (`wineserver -k`) and its Xvfb.
+`WineSession.create()` builds one and `close()` tears down only what it started: its own child
+processes, the Wine processes of its own prefix (`wineserver -k`) and its Xvfb.
 `WineSession.from_env()` attaches to a session that the test runner created and announced through
 TOVARIN_WINE_SESSION, WINEPREFIX and DISPLAY; closing such a session only kills tracked processes.
 """
@@ -41,11 +41,12 @@ class WineError(RuntimeError):
 
 
 class WineSession:
-    def __init__(self, root, prefix, display, owned):
+    def __init__(self, root, prefix, display, owned, keep=False):
         self.root = Path(root)
         self.prefix = Path(prefix)
         self.display = display
         self.owned = owned
+        self.keep = keep
         self.xvfb = None
         self._tracked = []
         self._counter = 0
@@ -55,8 +56,7 @@ class WineSession:
     @classmethod
     def create(cls, keep=False):
         root = Path(tempfile.mkdtemp(prefix="wine-e2e-"))
-        session = cls(root, root / "prefix", None, owned=True)
-        session.keep = keep
+        session = cls(root, root / "prefix", None, owned=True, keep=keep)
         try:
             session._start_xvfb()
             session._start_wine()
@@ -91,6 +91,7 @@ class WineSession:
                     stdin=subprocess.DEVNULL,
                     stdout=log,
                     stderr=log,
+                    start_new_session=True,
                 )
                 deadline = time.monotonic() + 10
                 while time.monotonic() < deadline and process.poll() is None:
@@ -126,7 +127,8 @@ class WineSession:
         if self.prefix.exists():
             for flag in ("-k", "-w"):
                 try:
-                    self.run(["wineserver", flag], log="wineserver-stop.log", timeout=30, check=False)
+                    self.run(["wineserver", flag], log="wineserver-stop.log", timeout=30,
+                             check=False)
                 except subprocess.TimeoutExpired:
                     pass
         if self.xvfb is not None:
@@ -137,7 +139,7 @@ class WineSession:
                 self.xvfb.kill()
                 self.xvfb.wait()
             self.xvfb = None
-        if not getattr(self, "keep", False):
+        if not self.keep:
             shutil.rmtree(self.root, ignore_errors=True)
 
     # Running things.
@@ -157,13 +159,21 @@ class WineSession:
         path.mkdir(parents=True)
         return path
 
-    def run(self, argv, log=None, timeout=60, check=True):
+    # Every child gets a session of its own: a Ctrl-C in the terminal then reaches the test
+    # runner and pytest, which stop things in order, instead of killing Xvfb under the tests.
+
+    def run(self, argv, log=None, timeout=60, check=True, extra_env=None):
         """Runs a command to its end with output to a log file (never a pipe: Wine's services would
         hold it open). Returns (exit code, output text)."""
         path = self.root / (log or "run-%d.log" % self._next())
         with open(path, "wb") as out:
             process = subprocess.Popen(
-                argv, env=self.env(), stdin=subprocess.DEVNULL, stdout=out, stderr=out
+                argv,
+                env=self.env(extra_env),
+                stdin=subprocess.DEVNULL,
+                stdout=out,
+                stderr=out,
+                start_new_session=True,
             )
             self._tracked.append(process)
             try:
@@ -180,7 +190,12 @@ class WineSession:
     def spawn(self, argv, stdout_path, stderr_path, extra_env=None):
         with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
             process = subprocess.Popen(
-                argv, env=self.env(extra_env), stdin=subprocess.DEVNULL, stdout=out, stderr=err
+                argv,
+                env=self.env(extra_env),
+                stdin=subprocess.DEVNULL,
+                stdout=out,
+                stderr=err,
+                start_new_session=True,
             )
         self._tracked.append(process)
         return process
