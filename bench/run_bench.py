@@ -7,7 +7,8 @@ measured in the same run with the runs interleaved, and as a ratio:
   start-up   tovarin.exe whose application calls "quit" on its first frame, from process start
              to exit, against bare_window.exe (one 820 x 680 window, closed on its first paint);
   hand-off   a second start of tovarin.exe for a running data directory, against
-             bare_console.exe;
+             bare_console.exe, and against bare_handoff.exe, which only registers and
+             broadcasts the activation message (the Win32 work a hand-off cannot avoid);
   memory     peak resident memory of those two start-up runs;
   channel    in-process figures from channel_bench.exe (codec and dispatcher).
 """
@@ -55,6 +56,14 @@ def compare(session, name, subject, baseline, rounds):
             for key, runs in results.items()}
 
 
+def instance_id(data_dir):
+    """The low 31 bits of the 64-bit FNV-1a hash of the data directory, as the host computes it."""
+    value = 0xcbf29ce484222325
+    for byte in data_dir.encode():
+        value = ((value ^ byte) * 0x100000001b3) % (1 << 64)
+    return value & 0x7fffffff
+
+
 def verdict(ok):
     return "meets target" if ok else "MISSES target"
 
@@ -83,6 +92,10 @@ def main():
         handoff = compare(session, "handoff",
                           wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
                           wine + [str(BUILD / "bench" / "bare_console.exe")], ROUNDS)
+        broadcast = compare(session, "broadcast",
+                            wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
+                            wine + [str(BUILD / "bench" / "bare_handoff.exe"),
+                                    str(instance_id("bench"))], ROUNDS)
         running.kill()
         running.wait()
 
@@ -101,6 +114,7 @@ def main():
     bare_s, bare_kib = start["baseline"]
     second_s, _ = handoff["subject"]
     console_s, _ = handoff["baseline"]
+    broadcast_s = broadcast["baseline"][0]
     startup_ratio = host_s / bare_s
     handoff_ratio = second_s / console_s
     extra_mib = (host_kib - bare_kib) / 1024.0
@@ -111,6 +125,8 @@ def main():
     print("  second start hand-off                 %7.1f ms vs bare console %6.1f ms  = %.3fx "
           "(target <= 1.05x: %s)" % (second_s * 1e3, console_s * 1e3, handoff_ratio,
                                      verdict(handoff_ratio <= 1.05)))
+    print("    (against a program that only registers and broadcasts the activation message, "
+          "%.1f ms: %.3fx)" % (broadcast_s * 1e3, broadcast["subject"][0] / broadcast_s))
     print("  peak memory                           %7.1f MiB vs bare window %6.1f MiB = %+.1f MiB "
           "(target <= +3 MiB: %s)" % (host_kib / 1024.0, bare_kib / 1024.0, extra_mib,
                                       verdict(extra_mib <= 3.0)))
