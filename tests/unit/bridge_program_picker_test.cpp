@@ -128,6 +128,14 @@ std::vector<std::wstring> ListedNames(HWND dialog) {
   return names;
 }
 
+std::wstring Joined(const std::vector<std::wstring>& names) {
+  std::wstring joined;
+  for (const std::wstring& name : names) {
+    joined += L"[" + name + L"] ";
+  }
+  return joined;
+}
+
 bool ContainsNameStartingWith(const std::vector<std::wstring>& names, const std::wstring& start) {
   for (const std::wstring& name : names) {
     if (name.rfind(start, 0) == 0) {
@@ -303,8 +311,9 @@ TEST_F(BridgePickProgramTest, OnlyProgramsAreListed) {
   const Outcome outcome = Call("pickProgram", EncodableValue(EncodableMap{}));
 
   ASSERT_TRUE(user.saw_dialog());
-  EXPECT_TRUE(ContainsNameStartingWith(user.listed(), L"Kestrane \u0422\u0435\u0441\u0442"));
-  EXPECT_FALSE(ContainsNameStartingWith(user.listed(), L"Kestrane notes"));
+  EXPECT_TRUE(ContainsNameStartingWith(user.listed(), L"Kestrane \u0422\u0435\u0441\u0442"))
+      << Joined(user.listed());
+  EXPECT_FALSE(ContainsNameStartingWith(user.listed(), L"Kestrane notes")) << Joined(user.listed());
   ASSERT_EQ(outcome.reply_count, 1u);
   EXPECT_TRUE(outcome.reply.value.IsNull());
 }

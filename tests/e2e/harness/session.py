@@ -154,10 +154,13 @@ class WineSession:
         return env
 
     def new_dir(self, name):
-        self._counter += 1
-        path = self.root / ("%s-%d" % (name, self._counter))
-        path.mkdir(parents=True)
-        return path
+        # A later pytest run attached to the same session starts counting again: skip used names.
+        while True:
+            self._counter += 1
+            path = self.root / ("%s-%d" % (name, self._counter))
+            if not path.exists():
+                path.mkdir(parents=True)
+                return path
 
     # Every child gets a session of its own: a Ctrl-C in the terminal then reaches the test
     # runner and pytest, which stop things in order, instead of killing Xvfb under the tests.

@@ -1,0 +1,66 @@
+// Stands in for the browser: registered as the open command of a link scheme,
+// it appends the link it was given to a log file and ends.
+//
+//   url_recorder.exe <log file> <link>
+//
+// The link is written as UTF-8 followed by "\n". Exit codes: 0 written, 2 bad
+// usage, 3 the log could not be written.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kWriteError = 3;
+
+class UniqueFile {
+ public:
+  explicit UniqueFile(HANDLE handle) : handle_(handle) {}
+  UniqueFile(const UniqueFile&) = delete;
+  UniqueFile& operator=(const UniqueFile&) = delete;
+  ~UniqueFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+    }
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int length = static_cast<int>(text.size());
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), size, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 3) {
+    return kUsageError;
+  }
+  // Appending keeps every link when several openings overlap.
+  UniqueFile log(CreateFileW(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (log.get() == INVALID_HANDLE_VALUE) {
+    return kWriteError;
+  }
+  const std::string line = ToUtf8(argv[2]) + "\n";
+  DWORD written = 0;
+  if (!WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+      written != line.size()) {
+    return kWriteError;
+  }
+  return 0;
+}
