@@ -33,9 +33,26 @@ bool IsHttpUrl(const std::string& link) {
   return StartsWithPrefixAndMore(link, "http://") || StartsWithPrefixAndMore(link, "https://");
 }
 
+std::wstring EscapeLinkForShell(const std::wstring& link) {
+  static constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+  std::wstring escaped;
+  escaped.reserve(link.size());
+  for (const wchar_t c : link) {
+    if (c == L'"' || c < 0x20 || c == 0x7f) {
+      escaped += L'%';
+      escaped += kHexDigits[(c >> 4) & 0xf];
+      escaped += kHexDigits[c & 0xf];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 bool DesktopBridge::OpenUrl(const std::wstring& link) {
+  const std::wstring escaped = EscapeLinkForShell(link);
   const HINSTANCE outcome =
-      ::ShellExecuteW(window_, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      ::ShellExecuteW(window_, L"open", escaped.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   // Not a real handle: a number above 32 means success.
   return reinterpret_cast<INT_PTR>(outcome) > 32;
 }

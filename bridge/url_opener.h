@@ -8,4 +8,10 @@
 // any case) followed by at least one more byte.
 bool IsHttpUrl(const std::string& link);
 
+// The link as handed to the shell: a double quote and control characters,
+// which never stand literally in a link, are percent-encoded so that the
+// browser's command line (which quotes the link) cannot be broken open and
+// an embedded NUL cannot cut the link short. Everything else is kept.
+std::wstring EscapeLinkForShell(const std::wstring& link);
+
 #endif  // BRIDGE_URL_OPENER_H_

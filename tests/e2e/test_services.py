@@ -107,18 +107,22 @@ def test_opened_links_reach_the_registered_program_verbatim(host, wine, build_di
     recorder = wine.windows_path(built_tool(build_dir, "url_recorder"))
     log = wine.new_dir("links") / "opened.txt"
     link_command('"%s" "%s" "%%1"' % (recorder, wine.windows_path(log)))
+    # Sent, then as the registered program receives it: verbatim, except that a quote (which
+    # would end the quoted "%1" and add arguments of its own) arrives percent-encoded.
     accepted = [
-        "http://example.test/",
-        "HtTpS://Example.TEST/a b?q=%20&r=1#frag",
-        "hTTP://x",
-        "https://\u043f\u0440\u0438\u043c\u0435\u0440.test/\u00fc?\u2713",
+        ("http://example.test/", "http://example.test/"),
+        ("HtTpS://Example.TEST/a b?q=%20&r=1#frag", "HtTpS://Example.TEST/a b?q=%20&r=1#frag"),
+        ("hTTP://x", "hTTP://x"),
+        ("https://\u043f\u0440\u0438\u043c\u0435\u0440.test/\u00fc?\u2713",
+         "https://\u043f\u0440\u0438\u043c\u0435\u0440.test/\u00fc?\u2713"),
+        ('http://example.test/" --new-window "x', "http://example.test/%22 --new-window %22x"),
     ]
     # Refused links that the registered program would receive if they reached the shell.
     refused = ["http://", " https://example.test/"]
 
     for link in refused:
         assert exchange(host.probe, "openUrl", link) == BAD_URL
-    for link in accepted:
+    for link, _ in accepted:
         assert exchange(host.probe, "openUrl", link) == success()
 
     def opened():
@@ -126,7 +130,7 @@ def test_opened_links_reach_the_registered_program_verbatim(host, wine, build_di
 
     # Each opening runs the recorder as a process of its own: they may finish in any order.
     wait_until(opened, lambda lines: len(lines) >= len(accepted), what="recorded links")
-    assert sorted(opened()) == sorted(accepted)
+    assert sorted(opened()) == sorted(received for _, received in accepted)
 
 
 def test_a_link_the_shell_cannot_open_fails(host, link_command):

@@ -45,6 +45,22 @@ TEST(BridgeUrlTest, OnlyHttpAndHttpsPrefixesWithSomethingAfterThemPass) {
   }
 }
 
+TEST(BridgeUrlTest, QuotesAndControlCharactersAreEscapedForTheShell) {
+  const struct {
+    std::wstring link;
+    std::wstring handed_to_shell;
+  } cases[] = {
+      {L"https://example.org/a b?q=%20&r=1#f", L"https://example.org/a b?q=%20&r=1#f"},
+      {L"https://\u043f\u0440.test/\u00fc", L"https://\u043f\u0440.test/\u00fc"},
+      {L"http://x/\" --new-window \"file:///C:/", L"http://x/%22 --new-window %22file:///C:/"},
+      {L"http://x/\t\r\n\x7f", L"http://x/%09%0D%0A%7F"},
+      {std::wstring(L"http://x/a\0b", 12), L"http://x/a%00b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeLinkForShell(c.link), c.handed_to_shell);
+  }
+}
+
 using BridgeOpenUrlTest = BridgeTest;
 
 TEST_F(BridgeOpenUrlTest, ShellOutcomeDecidesTheAnswer) {
