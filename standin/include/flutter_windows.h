@@ -24,8 +24,7 @@ typedef struct FlutterDesktopEngine* FlutterDesktopEngineRef;
 typedef struct FlutterDesktopViewController* FlutterDesktopViewControllerRef;
 typedef struct FlutterDesktopView* FlutterDesktopViewRef;
 typedef struct FlutterDesktopMessenger* FlutterDesktopMessengerRef;
-typedef struct FlutterDesktopMessageResponseHandle
-    FlutterDesktopMessageResponseHandle;
+typedef struct FlutterDesktopMessageResponseHandle FlutterDesktopMessageResponseHandle;
 
 // What the engine needs to start the application. Relative paths resolve
 // against the folder of the executable, not the working directory.
@@ -52,9 +51,7 @@ typedef struct {
 
 // An empty reply (data null, size 0) means the receiver had no handler or
 // did not implement the method.
-typedef void (*FlutterDesktopBinaryReply)(const uint8_t* data,
-                                          size_t data_size,
-                                          void* user_data);
+typedef void (*FlutterDesktopBinaryReply)(const uint8_t* data, size_t data_size, void* user_data);
 typedef void (*FlutterDesktopMessageCallback)(FlutterDesktopMessengerRef,
                                               const FlutterDesktopMessage*,
                                               void* user_data);
@@ -67,26 +64,21 @@ FlutterDesktopEngineCreate(const FlutterDesktopEngineProperties* properties);
 FLUTTER_EXPORT bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine);
 FLUTTER_EXPORT FlutterDesktopMessengerRef
 FlutterDesktopEngineGetMessenger(FlutterDesktopEngineRef engine);
-FLUTTER_EXPORT void FlutterDesktopEngineReloadSystemFonts(
-    FlutterDesktopEngineRef engine);
+FLUTTER_EXPORT void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine);
 // The callback runs once, on the UI thread, after the next frame the view
 // has painted; a later registration replaces an earlier one.
-FLUTTER_EXPORT void FlutterDesktopEngineSetNextFrameCallback(
-    FlutterDesktopEngineRef engine,
-    FlutterDesktopVoidCallback callback,
-    void* user_data);
+FLUTTER_EXPORT void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef engine,
+                                                             FlutterDesktopVoidCallback callback,
+                                                             void* user_data);
 
 // View controller: takes ownership of the engine, starts the application and
 // creates its view. Null when the application files cannot be loaded.
 // A failed creation does NOT take the engine: the caller still destroys it
 // with FlutterDesktopEngineDestroy.
 FLUTTER_EXPORT FlutterDesktopViewControllerRef
-FlutterDesktopViewControllerCreate(int width,
-                                   int height,
-                                   FlutterDesktopEngineRef engine);
+FlutterDesktopViewControllerCreate(int width, int height, FlutterDesktopEngineRef engine);
 // Ends the view and the engine it owns.
-FLUTTER_EXPORT void FlutterDesktopViewControllerDestroy(
-    FlutterDesktopViewControllerRef controller);
+FLUTTER_EXPORT void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef controller);
 FLUTTER_EXPORT FlutterDesktopEngineRef
 FlutterDesktopViewControllerGetEngine(FlutterDesktopViewControllerRef controller);
 FLUTTER_EXPORT FlutterDesktopViewRef
@@ -112,18 +104,16 @@ FLUTTER_EXPORT void FlutterDesktopResyncOutputStreams(void);
 
 // Messaging. Messages and replies are delivered asynchronously, in order, on
 // the UI thread. After the engine is gone every call here is a no-op.
-FLUTTER_EXPORT bool FlutterDesktopMessengerSend(
-    FlutterDesktopMessengerRef messenger,
-    const char* channel,
-    const uint8_t* message,
-    size_t message_size);
-FLUTTER_EXPORT bool FlutterDesktopMessengerSendWithReply(
-    FlutterDesktopMessengerRef messenger,
-    const char* channel,
-    const uint8_t* message,
-    size_t message_size,
-    FlutterDesktopBinaryReply reply,
-    void* user_data);
+FLUTTER_EXPORT bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger,
+                                                const char* channel,
+                                                const uint8_t* message,
+                                                size_t message_size);
+FLUTTER_EXPORT bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
+                                                         const char* channel,
+                                                         const uint8_t* message,
+                                                         size_t message_size,
+                                                         FlutterDesktopBinaryReply reply,
+                                                         void* user_data);
 FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(
     FlutterDesktopMessengerRef messenger,
     const FlutterDesktopMessageResponseHandle* handle,
@@ -131,11 +121,10 @@ FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(
     size_t data_length);
 // A null callback removes the channel's handler; messages to a channel with
 // no handler get an empty reply.
-FLUTTER_EXPORT void FlutterDesktopMessengerSetCallback(
-    FlutterDesktopMessengerRef messenger,
-    const char* channel,
-    FlutterDesktopMessageCallback callback,
-    void* user_data);
+FLUTTER_EXPORT void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger,
+                                                       const char* channel,
+                                                       FlutterDesktopMessageCallback callback,
+                                                       void* user_data);
 
 #ifdef __cplusplus
 }

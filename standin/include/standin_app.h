@@ -24,9 +24,7 @@ typedef struct StandinResponse StandinResponse;
 
 // Reply to a message the application sent. data is null and size 0 for an
 // empty reply (no handler on the host side, or not implemented).
-typedef void (*StandinReplyFn)(const uint8_t* data,
-                               size_t size,
-                               void* user_data);
+typedef void (*StandinReplyFn)(const uint8_t* data, size_t size, void* user_data);
 // A message from the host. The application must pass `response` to
 // respond() exactly once, now or later on the UI thread.
 typedef void (*StandinMessageFn)(const char* channel,
