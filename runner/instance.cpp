@@ -33,6 +33,9 @@ std::wstring InstanceMutexName(uint64_t instance_id) {
 
 InstanceClaim ClaimInstance(uint64_t instance_id) {
   InstanceClaim claim;
+  // Only ERROR_ALREADY_EXISTS matters afterwards; start from a clean slate so
+  // a stale error of an earlier call cannot be mistaken for it.
+  ::SetLastError(ERROR_SUCCESS);
   claim.mutex.reset(::CreateMutexW(nullptr, TRUE, InstanceMutexName(instance_id).c_str()));
   claim.is_running_instance = ::GetLastError() != ERROR_ALREADY_EXISTS;
   return claim;
