@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "size_markers.h"
+
 namespace flutter {
 namespace internal {
-namespace {
-
-constexpr uint8_t kSize16Marker = 254;
-constexpr uint8_t kSize32Marker = 255;
-
-}  // namespace
 
 bool ByteReader::ReadByte(uint8_t* value) {
   if (remaining() < 1) {

@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "size_markers.h"
+
 namespace flutter {
 namespace internal {
-namespace {
-
-constexpr uint8_t kSize16Marker = 254;
-constexpr uint8_t kSize32Marker = 255;
-
-}  // namespace
 
 void ByteWriter::WriteBytes(const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);

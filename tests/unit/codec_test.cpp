@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "wire_bytes.h"
+
 namespace {
 
 using flutter::CustomEncodableValue;
@@ -23,19 +25,6 @@ using flutter::MethodCall;
 using flutter::MethodResultFunctions;
 using flutter::StandardMessageCodec;
 using flutter::StandardMethodCodec;
-using Bytes = std::vector<uint8_t>;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
-
-Bytes Ascii(const std::string& text) {
-  return Bytes(text.begin(), text.end());
-}
 
 Bytes Zeros(size_t count) {
   return Bytes(count, 0);

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "wire_bytes.h"
+
 namespace {
 
 using flutter::BinaryMessageHandler;
@@ -31,25 +33,12 @@ using flutter::MethodResult;
 using flutter::MethodResultFunctions;
 using flutter::ReplyManager;
 using flutter::StandardMethodCodec;
-using Bytes = std::vector<uint8_t>;
 
 constexpr char kChannel[] = "app/desktop";
 constexpr char kDuplicateResult[] =
     "Error: Only one of Success, Error, or NotImplemented can be called, and it can be called "
     "exactly once. Ignoring duplicate result.\n";
 constexpr char kUnanswered[] = "Warning: Failed to respond to a message. This is a memory leak.\n";
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
-
-Bytes Ascii(const std::string& text) {
-  return Bytes(text.begin(), text.end());
-}
 
 class CerrCapture {
  public:
