@@ -26,39 +26,40 @@ bool ByteReader::ReadBytes(void* destination, size_t size) {
   return true;
 }
 
-bool ByteReader::ReadUint16(uint16_t* value) {
-  if (remaining() < 2) {
+namespace {
+
+// Assembles an unsigned value from sizeof(T) little-endian bytes.
+template <typename T>
+T LittleEndian(const uint8_t* bytes) {
+  T result = 0;
+  for (size_t i = sizeof(T); i > 0; --i) {
+    result = static_cast<T>((result << 8) | bytes[i - 1]);
+  }
+  return result;
+}
+
+}  // namespace
+
+template <typename T>
+bool ByteReader::ReadUnsigned(T* value) {
+  if (remaining() < sizeof(T)) {
     return false;
   }
-  *value = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
-  position_ += 2;
+  *value = LittleEndian<T>(data_ + position_);
+  position_ += sizeof(T);
   return true;
+}
+
+bool ByteReader::ReadUint16(uint16_t* value) {
+  return ReadUnsigned(value);
 }
 
 bool ByteReader::ReadUint32(uint32_t* value) {
-  if (remaining() < 4) {
-    return false;
-  }
-  uint32_t result = 0;
-  for (int i = 3; i >= 0; --i) {
-    result = (result << 8) | data_[position_ + i];
-  }
-  position_ += 4;
-  *value = result;
-  return true;
+  return ReadUnsigned(value);
 }
 
 bool ByteReader::ReadUint64(uint64_t* value) {
-  if (remaining() < 8) {
-    return false;
-  }
-  uint64_t result = 0;
-  for (int i = 7; i >= 0; --i) {
-    result = (result << 8) | data_[position_ + i];
-  }
-  position_ += 8;
-  *value = result;
-  return true;
+  return ReadUnsigned(value);
 }
 
 bool ByteReader::ReadInt32(int32_t* value) {

@@ -34,6 +34,9 @@ class ByteReader {
   bool ReadAlignment(size_t alignment);
 
  private:
+  template <typename T>
+  bool ReadUnsigned(T* value);
+
   const uint8_t* data_;
   size_t size_;
   size_t position_ = 0;

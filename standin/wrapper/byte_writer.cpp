@@ -12,21 +12,28 @@ void ByteWriter::WriteBytes(const void* data, size_t size) {
   buffer_->insert(buffer_->end(), bytes, bytes + size);
 }
 
+namespace {
+
+// Appends sizeof(T) bytes of an unsigned value, least significant first.
+template <typename T>
+void AppendLittleEndian(std::vector<uint8_t>* buffer, T value) {
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    buffer->push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+}  // namespace
+
 void ByteWriter::WriteUint16(uint16_t value) {
-  WriteByte(static_cast<uint8_t>(value));
-  WriteByte(static_cast<uint8_t>(value >> 8));
+  AppendLittleEndian(buffer_, value);
 }
 
 void ByteWriter::WriteUint32(uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    WriteByte(static_cast<uint8_t>(value >> shift));
-  }
+  AppendLittleEndian(buffer_, value);
 }
 
 void ByteWriter::WriteUint64(uint64_t value) {
-  for (int shift = 0; shift < 64; shift += 8) {
-    WriteByte(static_cast<uint8_t>(value >> shift));
-  }
+  AppendLittleEndian(buffer_, value);
 }
 
 void ByteWriter::WriteInt32(int32_t value) {

@@ -21,6 +21,8 @@
 #include "runner/unique_handle.h"
 #include "standin/wrapper/binary_messenger_impl.h"
 
+#include "cerr_capture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,17 +125,6 @@ std::string Request(flutter::BinaryMessenger* messenger,
   return replies->front();
 }
 
-class StderrCapture {
- public:
-  StderrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-  ~StderrCapture() { std::cerr.rdbuf(previous_); }
-  std::string text() const { return captured_.str(); }
-
- private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
-};
-
 // Engine properties for a project, owning the strings they point to.
 class Properties {
  public:
@@ -196,7 +187,7 @@ TEST(EngineCreationTest, FailsAndLeavesNothingLoadedForEachBrokenBundle) {
     project.set_dart_entrypoint_arguments(broken.arguments);
 
     {
-      StderrCapture capture;
+      CerrCapture capture;
       flutter::FlutterViewController controller(100, 100, project);
       EXPECT_EQ(controller.view(), nullptr);
       EXPECT_NE(controller.engine(), nullptr);

@@ -20,6 +20,8 @@
 
 #include "wire_bytes.h"
 
+#include "cerr_capture.h"
+
 namespace {
 
 using flutter::BinaryMessageHandler;
@@ -39,18 +41,6 @@ constexpr char kDuplicateResult[] =
     "Error: Only one of Success, Error, or NotImplemented can be called, and it can be called "
     "exactly once. Ignoring duplicate result.\n";
 constexpr char kUnanswered[] = "Warning: Failed to respond to a message. This is a memory leak.\n";
-
-class CerrCapture {
- public:
-  CerrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-
-  std::string text() const { return captured_.str(); }
-
- private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
-};
 
 struct Reply {
   int count = 0;

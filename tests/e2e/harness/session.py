@@ -170,15 +170,7 @@ class WineSession:
         hold it open). Returns (exit code, output text)."""
         path = self.root / (log or "run-%d.log" % self._next())
         with open(path, "wb") as out:
-            process = subprocess.Popen(
-                argv,
-                env=self.env(extra_env),
-                stdin=subprocess.DEVNULL,
-                stdout=out,
-                stderr=out,
-                start_new_session=True,
-            )
-            self._tracked.append(process)
+            process = self._start(argv, out, out, extra_env)
             try:
                 code = process.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
@@ -192,14 +184,18 @@ class WineSession:
 
     def spawn(self, argv, stdout_path, stderr_path, extra_env=None):
         with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
-            process = subprocess.Popen(
-                argv,
-                env=self.env(extra_env),
-                stdin=subprocess.DEVNULL,
-                stdout=out,
-                stderr=err,
-                start_new_session=True,
-            )
+            return self._start(argv, out, err, extra_env)
+
+    def _start(self, argv, out, err, extra_env):
+        """Starts a tracked child with output to files (see the note above run)."""
+        process = subprocess.Popen(
+            argv,
+            env=self.env(extra_env),
+            stdin=subprocess.DEVNULL,
+            stdout=out,
+            stderr=err,
+            start_new_session=True,
+        )
         self._tracked.append(process)
         return process
 
