@@ -66,3 +66,17 @@ def test_start_hidden_only_for_exact_arguments(hosts, argument, hidden):
     else:
         host.wait_state(lambda s: s.visible, what="a visible window")
     assert host.args == ["first", argument]
+
+
+WM_FONTCHANGE = 0x001D
+
+
+def test_font_changes_reach_the_engine_once_each(hosts):
+    host = hosts.start()
+    host.wait_frames(1)
+    assert host.probe.fonts() == 0
+
+    for expected in (1, 2):
+        # Handled by the engine and then the default handling, which answers 0.
+        assert host.probe.send(WM_FONTCHANGE) == 0
+        assert host.probe.fonts() == expected
