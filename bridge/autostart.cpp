@@ -1,13 +1,10 @@
-#include "bridge/desktop_bridge.h"
+#include "bridge/autostart.h"
 
-namespace {
+#include <windows.h>
 
-constexpr wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr wchar_t kRunValueName[] = L"Kestrane VPN";
+#include "common/unique_handle.h"
 
-}  // namespace
-
-void DesktopBridge::SetAutostart(bool enabled, const std::wstring& command) {
+void SetAutostart(bool enabled, const std::wstring& command) {
   UniqueHKey run_key;
   // Opened, never created: a user without a Run key gets none from us.
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, KEY_SET_VALUE, run_key.put()) !=

@@ -2,21 +2,26 @@
 
 #include <flutter/standard_method_codec.h>
 
-#include "runner/instance.h"
+#include "common/activation.h"
 
 namespace {
 
 constexpr char kChannelName[] = "app/desktop";
+constexpr wchar_t kTaskbarCreatedMessageName[] = L"TaskbarCreated";
 
 }  // namespace
 
 DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger, HWND window, uint64_t instance_id)
     : window_(window),
-      taskbar_created_message_(::RegisterWindowMessageW(L"TaskbarCreated")),
-      activate_message_(::RegisterWindowMessageW(kActivateMessageName)),
+      channel_(std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
+          messenger,
+          kChannelName,
+          &flutter::StandardMethodCodec::GetInstance())),
+      tray_(window),
+      // A failed registration gives 0, which the hook never matches.
+      taskbar_created_message_(::RegisterWindowMessageW(kTaskbarCreatedMessageName)),
+      activate_message_(RegisterActivationMessage()),
       instance_id_(instance_id) {
-  channel_ = std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
-      messenger, kChannelName, &flutter::StandardMethodCodec::GetInstance());
   channel_->SetMethodCallHandler(
       [this](const flutter::MethodCall<flutter::EncodableValue>& call,
              std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
@@ -27,8 +32,6 @@ DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger, HWND window, u
 DesktopBridge::~DesktopBridge() {
   // The messenger outlives the bridge; no call may reach it once it is gone.
   channel_->SetMethodCallHandler(nullptr);
-  RemoveTrayIcon();
-  icon_.reset();
 }
 
 void DesktopBridge::BringToFront() {

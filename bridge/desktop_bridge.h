@@ -1,5 +1,5 @@
 // The host's end of the "app/desktop" channel: answers the application's
-// method calls, holds the tray state, hooks the main window's messages and
+// method calls, owns the tray icon, hooks the main window's messages and
 // sends the desktop events.
 #ifndef BRIDGE_DESKTOP_BRIDGE_H_
 #define BRIDGE_DESKTOP_BRIDGE_H_
@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <flutter/binary_messenger.h>
 #include <flutter/encodable_value.h>
@@ -18,12 +17,7 @@
 #include <flutter/method_channel.h>
 #include <flutter/method_result.h>
 
-#include "runner/unique_handle.h"
-#include "tray/tray_menu_item.h"
-
-// Identity and callback message of the one notification-area icon.
-inline constexpr UINT kTrayIconId = 1;
-inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+#include "tray/tray_icon.h"
 
 class DesktopBridge {
  public:
@@ -41,40 +35,39 @@ class DesktopBridge {
   // Offered every message of the main window first; a value means handled.
   std::optional<LRESULT> HandleWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
+  // Restores a minimised window, shows a hidden one, and activates it.
   void BringToFront();
 
   // Fire and forget: no reply is awaited.
   void SendEvent(const std::string& name,
                  std::unique_ptr<flutter::EncodableValue> arguments = nullptr);
 
-  void SetTray(const flutter::EncodableMap& settings);
-  void LoadThemedTrayIcon();
-  void UpdateTrayIcon();
-  void RemoveTrayIcon();
-  void ShowNotification(const std::wstring& title, const std::wstring& body);
-
-  void SetAutostart(bool enabled, const std::wstring& command);
-  // True when the shell reports success.
-  bool OpenUrl(const std::wstring& link);
-  // The chosen file's path, or empty when nothing was chosen.
-  std::wstring PickProgram(const std::wstring& title, const std::wstring& label);
-
  private:
+  using Result = flutter::MethodResult<flutter::EncodableValue>;
+  struct Method;
+  static const Method* FindMethod(const std::string& name);
+
+  // Every handler has the same shape so that the method table can hold it;
+  // the table has already checked the kind of `arguments`.
+  void HandleSetTray(const flutter::EncodableValue* arguments, Result& result);
+  void HandleNotify(const flutter::EncodableValue* arguments, Result& result);
+  void HandleSetAutostart(const flutter::EncodableValue* arguments, Result& result);
+  void HandleOpenUrl(const flutter::EncodableValue* arguments, Result& result);
+  void HandlePickProgram(const flutter::EncodableValue* arguments, Result& result);
+  void HandleShow(const flutter::EncodableValue* arguments, Result& result);
+  void HandleHide(const flutter::EncodableValue* arguments, Result& result);
+  void HandleQuit(const flutter::EncodableValue* arguments, Result& result);
+
   void ApplyMinimumTrackSize(MINMAXINFO* info) const;
-  void RecheckTrayTheme();
   void HandleTrayCallback(UINT event);
   void ShowTrayMenu();
 
   HWND window_;
   std::unique_ptr<flutter::MethodChannel<flutter::EncodableValue>> channel_;
   bool quitting_ = false;
-  bool icon_added_ = false;
-  UniqueHIcon icon_;
-  std::wstring loaded_icon_path_;
-  std::wstring icon_path_;
-  std::wstring tooltip_;
-  bool rtl_ = false;
-  std::vector<TrayMenuItem> menu_items_;
+  // Declared after the channel so that it goes first: the icon leaves the
+  // tray before anything else of the bridge is torn down.
+  TrayIcon tray_;
   UINT taskbar_created_message_;
   UINT activate_message_;
   uint64_t instance_id_;

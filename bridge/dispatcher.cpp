@@ -1,95 +1,136 @@
 #include <variant>
 
+#include "bridge/autostart.h"
 #include "bridge/desktop_bridge.h"
-#include "bridge/encodable_lookup.h"
+#include "bridge/method_arguments.h"
+#include "bridge/program_picker.h"
 #include "bridge/url_opener.h"
-#include "bridge/utf.h"
+#include "common/utf.h"
 
 namespace {
 
 using flutter::EncodableMap;
 using flutter::EncodableValue;
 
-// Absent arguments count as arguments of the wrong kind.
-template <typename T>
-const T* ArgumentsAs(const EncodableValue* arguments) {
-  return arguments == nullptr ? nullptr : std::get_if<T>(arguments);
+enum class ArgumentKind {
+  kMap,
+  kString,
+  // The handler looks at the arguments itself, or ignores them.
+  kAnything,
+};
+
+bool HoldsKind(const EncodableValue* arguments, ArgumentKind kind) {
+  switch (kind) {
+    case ArgumentKind::kMap:
+      return arguments != nullptr && std::holds_alternative<EncodableMap>(*arguments);
+    case ArgumentKind::kString:
+      return arguments != nullptr && std::holds_alternative<std::string>(*arguments);
+    case ArgumentKind::kAnything:
+      return true;
+  }
+  return false;
 }
 
-std::wstring StringOrEmpty(const EncodableMap& map, const std::string& key) {
-  return ToUtf16(GetString(map, key).value_or(std::string()));
+const char* KindName(ArgumentKind kind) {
+  return kind == ArgumentKind::kString ? "a string" : "a map";
 }
 
 }  // namespace
 
-void DesktopBridge::HandleMethodCall(
-    const flutter::MethodCall<EncodableValue>& call,
-    std::unique_ptr<flutter::MethodResult<EncodableValue>> result) {
-  const std::string& method = call.method_name();
-  const EncodableValue* arguments = call.arguments();
-  const EncodableMap* map = ArgumentsAs<EncodableMap>(arguments);
+struct DesktopBridge::Method {
+  const char* name;
+  ArgumentKind kind;
+  void (DesktopBridge::*handler)(const EncodableValue* arguments, Result& result);
+};
 
-  if (method == "setTray") {
-    if (map == nullptr) {
-      result->Error("bad_args", "setTray expects a map");
-      return;
+const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) {
+  static const Method kMethods[] = {
+      {"setTray", ArgumentKind::kMap, &DesktopBridge::HandleSetTray},
+      {"notify", ArgumentKind::kMap, &DesktopBridge::HandleNotify},
+      {"setAutostart", ArgumentKind::kMap, &DesktopBridge::HandleSetAutostart},
+      {"openUrl", ArgumentKind::kString, &DesktopBridge::HandleOpenUrl},
+      {"pickProgram", ArgumentKind::kAnything, &DesktopBridge::HandlePickProgram},
+      {"show", ArgumentKind::kAnything, &DesktopBridge::HandleShow},
+      {"hide", ArgumentKind::kAnything, &DesktopBridge::HandleHide},
+      {"quit", ArgumentKind::kAnything, &DesktopBridge::HandleQuit},
+  };
+  for (const Method& method : kMethods) {
+    if (name == method.name) {
+      return &method;
     }
-    SetTray(*map);
-    result->Success();
-  } else if (method == "notify") {
-    if (map == nullptr) {
-      result->Error("bad_args", "notify expects a map");
-      return;
-    }
-    const std::wstring body = StringOrEmpty(*map, "body");
-    const std::wstring title = StringOrEmpty(*map, "title");
-    ShowNotification(title, body);
-    result->Success();
-  } else if (method == "setAutostart") {
-    if (map == nullptr) {
-      result->Error("bad_args", "setAutostart expects a map");
-      return;
-    }
-    const std::wstring command = StringOrEmpty(*map, "command");
-    const bool enabled = GetBool(*map, "enabled").value_or(false);
-    SetAutostart(enabled, command);
-    result->Success();
-  } else if (method == "openUrl") {
-    const std::string* link = ArgumentsAs<std::string>(arguments);
-    if (link == nullptr) {
-      result->Error("bad_args", "openUrl expects a string");
-    } else if (!IsHttpUrl(*link)) {
-      result->Error("bad_url", "only http and https links are opened");
-    } else if (!OpenUrl(ToUtf16(*link))) {
-      result->Error("open_failed", "the system could not open the link");
-    } else {
-      result->Success();
-    }
-  } else if (method == "pickProgram") {
-    std::wstring path;
-    if (map != nullptr) {
-      const std::wstring label = StringOrEmpty(*map, "label");
-      const std::wstring title = StringOrEmpty(*map, "title");
-      path = PickProgram(title, label);
-    }
-    if (path.empty()) {
-      result->Success();
-    } else {
-      result->Success(EncodableValue(ToUtf8(path)));
-    }
-  } else if (method == "show") {
-    BringToFront();
-    result->Success();
-  } else if (method == "hide") {
-    (void)::ShowWindow(window_, SW_HIDE);
-    result->Success();
-  } else if (method == "quit") {
-    quitting_ = true;
-    RemoveTrayIcon();
-    result->Success();
-    // Posted, not sent: the reply goes out before the window starts closing.
-    (void)::PostMessageW(window_, WM_CLOSE, 0, 0);
-  } else {
-    result->NotImplemented();
   }
+  return nullptr;
+}
+
+void DesktopBridge::HandleMethodCall(const flutter::MethodCall<EncodableValue>& call,
+                                     std::unique_ptr<Result> result) {
+  const Method* method = FindMethod(call.method_name());
+  if (method == nullptr) {
+    result->NotImplemented();
+    return;
+  }
+  if (!HoldsKind(call.arguments(), method->kind)) {
+    result->Error("bad_args", call.method_name() + " expects " + KindName(method->kind));
+    return;
+  }
+  (this->*method->handler)(call.arguments(), *result);
+}
+
+void DesktopBridge::HandleSetTray(const EncodableValue* arguments, Result& result) {
+  tray_.SetTray(std::get<EncodableMap>(*arguments));
+  result.Success();
+}
+
+void DesktopBridge::HandleNotify(const EncodableValue* arguments, Result& result) {
+  const NotifyArguments notice = ReadNotifyArguments(std::get<EncodableMap>(*arguments));
+  tray_.ShowNotification(notice.title, notice.body);
+  result.Success();
+}
+
+void DesktopBridge::HandleSetAutostart(const EncodableValue* arguments, Result& result) {
+  const AutostartArguments autostart = ReadAutostartArguments(std::get<EncodableMap>(*arguments));
+  SetAutostart(autostart.enabled, autostart.command);
+  result.Success();
+}
+
+void DesktopBridge::HandleOpenUrl(const EncodableValue* arguments, Result& result) {
+  const std::string& link = std::get<std::string>(*arguments);
+  if (!IsHttpUrl(link)) {
+    result.Error("bad_url", "only http and https links are opened");
+  } else if (!OpenUrl(window_, ToUtf16(link))) {
+    result.Error("open_failed", "the system could not open the link");
+  } else {
+    result.Success();
+  }
+}
+
+void DesktopBridge::HandlePickProgram(const EncodableValue* arguments, Result& result) {
+  std::wstring path;
+  if (const std::optional<PickProgramArguments> dialog = ReadPickProgramArguments(arguments)) {
+    path = PickProgram(window_, dialog->title, dialog->label);
+  }
+  if (path.empty()) {
+    result.Success();
+  } else {
+    result.Success(EncodableValue(ToUtf8(path)));
+  }
+}
+
+void DesktopBridge::HandleShow(const EncodableValue*, Result& result) {
+  BringToFront();
+  result.Success();
+}
+
+void DesktopBridge::HandleHide(const EncodableValue*, Result& result) {
+  // ShowWindow answers the previous visibility, not success.
+  (void)::ShowWindow(window_, SW_HIDE);
+  result.Success();
+}
+
+void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
+  quitting_ = true;
+  tray_.RemoveTrayIcon();
+  result.Success();
+  // Posted, not sent: the reply goes out before the window starts closing.
+  (void)::PostMessageW(window_, WM_CLOSE, 0, 0);
 }

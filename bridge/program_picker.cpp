@@ -1,8 +1,8 @@
-#include <windows.h>
+#include "bridge/program_picker.h"
 
 #include <shobjidl.h>
 
-#include "bridge/desktop_bridge.h"
+#include "common/unique_handle.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr wchar_t kProgramPattern[] = L"*.exe";
 
 }  // namespace
 
-std::wstring DesktopBridge::PickProgram(const std::wstring& title, const std::wstring& label) {
+std::wstring PickProgram(HWND owner, const std::wstring& title, const std::wstring& label) {
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IFileOpenDialog, dialog.put_void()))) {
@@ -30,7 +30,7 @@ std::wstring DesktopBridge::PickProgram(const std::wstring& title, const std::ws
     (void)dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST);
   }
 
-  if (FAILED(dialog->Show(window_))) {
+  if (FAILED(dialog->Show(owner))) {
     return {};
   }
   ComPtr<IShellItem> item;

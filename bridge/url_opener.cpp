@@ -1,12 +1,8 @@
 #include "bridge/url_opener.h"
 
-#include <windows.h>
-
 #include <shellapi.h>
 
 #include <string_view>
-
-#include "bridge/desktop_bridge.h"
 
 namespace {
 
@@ -49,10 +45,10 @@ std::wstring EscapeLinkForShell(const std::wstring& link) {
   return escaped;
 }
 
-bool DesktopBridge::OpenUrl(const std::wstring& link) {
+bool OpenUrl(HWND owner, const std::wstring& link) {
   const std::wstring escaped = EscapeLinkForShell(link);
   const HINSTANCE outcome =
-      ::ShellExecuteW(window_, L"open", escaped.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      ::ShellExecuteW(owner, L"open", escaped.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   // Not a real handle: a number above 32 means success.
   return reinterpret_cast<INT_PTR>(outcome) > 32;
 }

@@ -2,6 +2,8 @@
 #ifndef BRIDGE_URL_OPENER_H_
 #define BRIDGE_URL_OPENER_H_
 
+#include <windows.h>
+
 #include <string>
 
 // True for a link that starts with "http://" or "https://" (ASCII letters in
@@ -13,5 +15,9 @@ bool IsHttpUrl(const std::string& link);
 // browser's command line (which quotes the link) cannot be broken open and
 // an embedded NUL cannot cut the link short. Everything else is kept.
 std::wstring EscapeLinkForShell(const std::wstring& link);
+
+// Hands the link, escaped as above, to the shell's "open" verb with `owner` as
+// the owner window. True when the shell reports success.
+bool OpenUrl(HWND owner, const std::wstring& link);
 
 #endif  // BRIDGE_URL_OPENER_H_

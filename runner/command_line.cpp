@@ -6,7 +6,7 @@
 
 #include <cwchar>
 
-#include "runner/unique_handle.h"
+#include "common/unique_handle.h"
 
 namespace {
 

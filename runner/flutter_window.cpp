@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "bridge/desktop_bridge.h"
+
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
                              bool start_hidden)
     : project_(project), instance_id_(instance_id), start_hidden_(start_hidden) {}
 
 FlutterWindow::~FlutterWindow() {
-  bridge_.reset();
-  controller_.reset();
+  // Destroyed here, while this object is whole, so that WM_DESTROY runs this
+  // class's OnDestroying and not only the base's.
+  Destroy();
 }
 
 bool FlutterWindow::OnCreated() {

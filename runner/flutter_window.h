@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "bridge/desktop_bridge.h"
 #include "runner/win32_window.h"
+
+class DesktopBridge;
 
 class FlutterWindow : public Win32Window {
  public:
@@ -28,9 +29,9 @@ class FlutterWindow : public Win32Window {
   flutter::DartProject project_;
   uint64_t instance_id_;
   bool start_hidden_;
+  // Both are released in OnDestroying, the bridge first: its channel uses
+  // the engine's messenger.
   std::unique_ptr<flutter::FlutterViewController> controller_;
-  // Declared after controller_ so that it is destroyed first: its channel
-  // uses the engine's messenger.
   std::unique_ptr<DesktopBridge> bridge_;
 };
 

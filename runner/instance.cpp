@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/activation.h"
+
 namespace {
 
 constexpr char kDataDirPrefix[] = "--data-dir=";
@@ -44,7 +46,11 @@ InstanceClaim ClaimInstance(uint64_t instance_id) {
 void HandOffToRunningInstance(uint64_t instance_id) {
   // Lets the running instance take the foreground when it answers.
   ::AllowSetForegroundWindow(ASFW_ANY);
-  const UINT activate = ::RegisterWindowMessageW(kActivateMessageName);
+  const UINT activate = RegisterActivationMessage();
+  if (activate == 0) {
+    // Broadcasting message 0 would be WM_NULL: nobody would come forward.
+    return;
+  }
   // Nothing is awaited: if no window of the running instance exists yet (or
   // any more), there is nobody to bring forward.
   (void)::PostMessageW(HWND_BROADCAST, activate, static_cast<WPARAM>(instance_id), 0);

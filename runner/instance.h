@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/unique_handle.h"
-
-// The message a second start broadcasts, wParam = the instance id.
-inline constexpr wchar_t kActivateMessageName[] = L"ZODEzedev.Activate";
+#include "common/unique_handle.h"
 
 // The low 31 bits of the 64-bit FNV-1a hash of the last "--data-dir=" value
 // (the empty text when there is none), hashed byte for byte.

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_handle.h"
+#include "common/window_geometry.h"
 #include "runner/command_line.h"
 #include "runner/console.h"
 #include "runner/flutter_window.h"
 #include "runner/instance.h"
-#include "runner/placement.h"
-#include "runner/unique_handle.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ Win32Window::Point CenteredOnPrimaryWorkArea() {
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   SetUpDiagnosticConsole();
 
+  // Whatever the apartment's state, start-up goes on.
   ScopedComApartment com;
-  com.Initialize();
 
   flutter::DartProject project(L"data");
   std::vector<std::string> arguments = ReadCommandLineArguments();

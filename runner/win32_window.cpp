@@ -2,9 +2,10 @@
 
 #include <dwmapi.h>
 #include <flutter_windows.h>
+#include <utility>
 
-#include "runner/placement.h"
-#include "runner/unique_handle.h"
+#include "common/unique_handle.h"
+#include "common/window_geometry.h"
 
 namespace {
 
@@ -70,9 +71,20 @@ void EnableNonClientDpiScalingIfPresent(HWND window) {
 
 void FillClientWithContent(HWND parent, HWND content) {
   RECT client;
-  ::GetClientRect(parent, &client);
-  ::MoveWindow(content, client.left, client.top, client.right - client.left,
-               client.bottom - client.top, TRUE);
+  if (!::GetClientRect(parent, &client)) {
+    // The parent is gone; there is no area to fill.
+    return;
+  }
+  // A content window that cannot be moved keeps its old place; nothing better
+  // can be done from here.
+  (void)::MoveWindow(content, client.left, client.top, client.right - client.left,
+                     client.bottom - client.top, TRUE);
+}
+
+void UnregisterClassIfLastWindow() {
+  if (live_window_count == 0) {
+    WindowClass::Get().Unregister();
+  }
 }
 
 }  // namespace
@@ -94,7 +106,14 @@ Win32Window::Win32Window() {
 
 Win32Window::~Win32Window() {
   --live_window_count;
-  Destroy();
+  if (handle_ != nullptr) {
+    // A derived class that wanted its own teardown has destroyed the window in
+    // its destructor already. What is left is unbound first, so that no message
+    // reaches the handler of an object being destroyed.
+    (void)::SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    (void)::DestroyWindow(std::exchange(handle_, nullptr));
+  }
+  UnregisterClassIfLastWindow();
 }
 
 bool Win32Window::Create(const std::wstring& title, const Point& origin, const Size& size) {
@@ -120,14 +139,12 @@ bool Win32Window::Show() {
 }
 
 void Win32Window::Destroy() {
-  OnDestroying();
   if (handle_ != nullptr) {
-    ::DestroyWindow(handle_);
-    handle_ = nullptr;
+    // WM_DESTROY runs OnDestroying and WM_NCDESTROY unbinds this object; a
+    // failure means the window is already gone.
+    (void)::DestroyWindow(handle_);
   }
-  if (live_window_count == 0) {
-    WindowClass::Get().Unregister();
-  }
+  UnregisterClassIfLastWindow();
 }
 
 void Win32Window::SetQuitWhenDestroyed(bool quit_when_destroyed) {
@@ -140,15 +157,20 @@ HWND Win32Window::Handle() const {
 
 RECT Win32Window::ClientArea() const {
   RECT client{};
-  ::GetClientRect(handle_, &client);
+  if (!::GetClientRect(handle_, &client)) {
+    // No window, no area: the empty rectangle.
+    return RECT{};
+  }
   return client;
 }
 
 void Win32Window::SetContent(HWND content) {
   content_ = content;
-  ::SetParent(content, handle_);
+  // Failures here leave the content where it was; the next WM_SIZE and
+  // WM_ACTIVATE try again.
+  (void)::SetParent(content, handle_);
   FillClientWithContent(handle_, content);
-  ::SetFocus(content_);
+  (void)::SetFocus(content_);
 }
 
 LRESULT CALLBACK Win32Window::WindowProc(HWND window,
@@ -158,12 +180,21 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND window,
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* self = static_cast<Win32Window*>(create->lpCreateParams);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    // The previous value is 0 on a new window; SetWindowLongPtrW's result
+    // tells nothing more.
+    (void)::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     EnableNonClientDpiScalingIfPresent(window);
     self->handle_ = window;
     return ::DefWindowProcW(window, message, wparam, lparam);
   }
   auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY && self != nullptr) {
+    // The last message of the window: unbind it, so that nothing reaches
+    // the object through a stale pointer afterwards.
+    (void)::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle_ = nullptr;
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  }
   if (self != nullptr) {
     return self->HandleMessage(window, message, wparam, lparam);
   }
@@ -176,8 +207,7 @@ LRESULT Win32Window::HandleMessage(HWND window,
                                    LPARAM lparam) noexcept {
   switch (message) {
     case WM_DESTROY:
-      handle_ = nullptr;
-      Destroy();
+      OnDestroying();
       if (quit_when_destroyed_) {
         ::PostQuitMessage(0);
       }
@@ -189,14 +219,16 @@ LRESULT Win32Window::HandleMessage(HWND window,
       return 0;
     case WM_ACTIVATE:
       if (content_ != nullptr) {
-        ::SetFocus(content_);
+        (void)::SetFocus(content_);
       }
       return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+      // A window that cannot move keeps its old size; the next DPI change
+      // tries again.
+      (void)::SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_DWMCOLORIZATIONCOLORCHANGED:

@@ -162,11 +162,23 @@ def run_e2e_tests(session, build_dir, pytest_args, tally):
         tally.failed += 1
 
 
+def run_layout_check(tally):
+    print("=== include direction", flush=True)
+    code = subprocess.call(["/usr/bin/python3", str(TESTS / "layout" / "check_includes.py"),
+                            str(REPO)])
+    if code == 0:
+        tally.passed += 1
+    else:
+        tally.failed += 1
+
+
 def main(argv):
     keep, gtest_filter, pytest_args, run_unit, run_e2e = parse_arguments(argv)
     build_dir = Path(os.environ.get("TOVARIN_BUILD_DIR", REPO / "build")).resolve()
     _terminate_on_sigterm()
     tally = Tally()
+    if run_unit and run_e2e:
+        run_layout_check(tally)
     session = None
     try:
         session = WineSession.create(keep=keep)

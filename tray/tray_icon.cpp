@@ -1,33 +1,35 @@
-#include <windows.h>
+#include "tray/tray_icon.h"
 
 #include <shellapi.h>
 
-#include "bridge/desktop_bridge.h"
-#include "bridge/encodable_lookup.h"
-#include "bridge/utf.h"
+#include "common/encodable_lookup.h"
+#include "common/utf.h"
 
-void DesktopBridge::SetTray(const flutter::EncodableMap& settings) {
+TrayIcon::TrayIcon(HWND window) : window_(window) {}
+
+TrayIcon::~TrayIcon() {
+  RemoveTrayIcon();
+}
+
+void TrayIcon::SetTray(const flutter::EncodableMap& settings) {
   icon_path_ = ToUtf16(GetString(settings, "icon").value_or(std::string()));
   LoadThemedTrayIcon();
   tooltip_ = ToUtf16(GetString(settings, "tooltip").value_or(std::string()));
   rtl_ = GetBool(settings, "rtl").value_or(false);
-  // The menu tree is parsed from "items" once the menu model exists.
   menu_items_.clear();
   UpdateTrayIcon();
 }
 
-void DesktopBridge::LoadThemedTrayIcon() {
-  // No image is loaded yet, so `icon_` and `loaded_icon_path_` stay empty.
-}
+void TrayIcon::LoadThemedTrayIcon() {}
 
-void DesktopBridge::UpdateTrayIcon() {
+void TrayIcon::UpdateTrayIcon() {
   // Without an image there is no icon to put into the tray.
   if (!icon_) {
     return;
   }
 }
 
-void DesktopBridge::RemoveTrayIcon() {
+void TrayIcon::RemoveTrayIcon() {
   if (!icon_added_) {
     return;
   }
@@ -39,4 +41,33 @@ void DesktopBridge::RemoveTrayIcon() {
   // the window anyway.
   (void)::Shell_NotifyIconW(NIM_DELETE, &data);
   icon_added_ = false;
+}
+
+void TrayIcon::ShowNotification(const std::wstring& title, const std::wstring& body) {
+  if (!icon_added_) {
+    return;
+  }
+  (void)title;
+  (void)body;
+}
+
+int TrayIcon::ShowMenu() {
+  return 0;
+}
+
+void TrayIcon::RecheckTheme() {
+  if (icon_path_.empty()) {
+    return;
+  }
+  const std::wstring previous = loaded_icon_path_;
+  LoadThemedTrayIcon();
+  if (loaded_icon_path_ != previous) {
+    UpdateTrayIcon();
+  }
+}
+
+void TrayIcon::RestoreAfterTaskbarRestart() {
+  // The new taskbar knows no icons: add ours again instead of modifying it.
+  icon_added_ = false;
+  UpdateTrayIcon();
 }

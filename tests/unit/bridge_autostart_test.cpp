@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/autostart.h"
 #include "bridge_test_support.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(BridgeAutostartTest, MissingRunKeyIsNotCreated) {
     GTEST_SKIP() << "HKEY_CURRENT_USER cannot be redirected here";
   }
 
-  bridge_->SetAutostart(true, L"C:\\Kestrane\\kestrane.exe");
+  SetAutostart(true, L"C:\\Kestrane\\kestrane.exe");
 
   UniqueHKey run;
   EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, run.put()),

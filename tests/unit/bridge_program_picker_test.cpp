@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/utf.h"
+#include "bridge/program_picker.h"
 #include "bridge_test_support.h"
+#include "common/utf.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ std::wstring SystemDialogTitle(HWND owner) {
 
 class BridgePickProgramTest : public BridgeTest {
  protected:
-  BridgePickProgramTest() { com_.Initialize(); }
+  BridgePickProgramTest() = default;
   ~BridgePickProgramTest() override {
     if (!program_.empty()) {
       (void)::DeleteFileW(program_.c_str());
@@ -270,13 +271,12 @@ class BridgePickProgramTest : public BridgeTest {
         std::wstring(long_temp) + L"tovarin-picker-" + std::to_wstring(::GetCurrentProcessId());
     (void)::CreateDirectoryW(folder_.c_str(), nullptr);
     program_ = folder_ + L"\\Kestrane \u0422\u0435\u0441\u0442 \u00fc.exe";
-    // Closing the pseudo-handle INVALID_HANDLE_VALUE, should creation fail, is harmless.
-    UniqueKernelHandle file(::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr,
-                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_NE(file.get(), INVALID_HANDLE_VALUE);
     notes_ = folder_ + L"\\Kestrane notes.txt";
-    UniqueKernelHandle notes(::CreateFileW(notes_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile notes(::CreateFileW(notes_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_NE(notes.get(), INVALID_HANDLE_VALUE);
     return program_;
   }
@@ -291,7 +291,7 @@ TEST_F(BridgePickProgramTest, ChosenFileComesBackExactly) {
   const std::wstring program = MakeProgramFile();
   {
     DialogUser user(program);
-    EXPECT_EQ(bridge_->PickProgram(L"", L""), program);
+    EXPECT_EQ(PickProgram(hwnd(), L"", L""), program);
     EXPECT_TRUE(user.saw_dialog());
   }
   {

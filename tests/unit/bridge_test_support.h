@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bridge/desktop_bridge.h"
-#include "runner/unique_handle.h"
+#include "common/unique_handle.h"
 
 namespace bridge_test {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/encodable_lookup.h"
-#include "bridge/utf.h"
+#include "common/encodable_lookup.h"
+#include "common/utf.h"
 
 namespace {
 

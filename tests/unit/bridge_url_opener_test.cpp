@@ -66,8 +66,8 @@ using BridgeOpenUrlTest = BridgeTest;
 TEST_F(BridgeOpenUrlTest, ShellOutcomeDecidesTheAnswer) {
   // Wine answers an http link by starting its browser helper, and an
   // unregistered scheme with "no association".
-  EXPECT_TRUE(bridge_->OpenUrl(L"https://example.invalid/tovarin"));
-  EXPECT_FALSE(bridge_->OpenUrl(L"tovarin-unregistered-scheme:whatever"));
+  EXPECT_TRUE(OpenUrl(hwnd(), L"https://example.invalid/tovarin"));
+  EXPECT_FALSE(OpenUrl(hwnd(), L"tovarin-unregistered-scheme:whatever"));
 
   const Outcome opened = Call("openUrl", flutter::EncodableValue("HTTPS://example.invalid/"));
   EXPECT_EQ(opened.reply_count, 1u);

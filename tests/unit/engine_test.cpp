@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "flutter/binary_messenger.h"
 #include "flutter/dart_project.h"
 #include "flutter/flutter_view_controller.h"
 #include "flutter_windows.h"
-#include "runner/unique_handle.h"
 #include "standin/wrapper/binary_messenger_impl.h"
 
 #include "cerr_capture.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/window_geometry.h"
 #include "runner/command_line.h"
 #include "runner/instance.h"
-#include "runner/placement.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bridge_test_support.h"
-#include "tray/minimum_size.h"
+#include "common/window_geometry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Move-only owners for Win32 handles and COM pointers.
-#ifndef RUNNER_UNIQUE_HANDLE_H_
-#define RUNNER_UNIQUE_HANDLE_H_
+#ifndef COMMON_UNIQUE_HANDLE_H_
+#define COMMON_UNIQUE_HANDLE_H_
 
 #include <objbase.h>
 #include <windows.h>
@@ -60,6 +60,13 @@ struct Kernel {
   static void Close(pointer h) { ::CloseHandle(h); }
 };
 
+// Files and other handles whose failure value is INVALID_HANDLE_VALUE, not null.
+struct File {
+  using pointer = HANDLE;
+  static pointer Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(pointer h) { ::CloseHandle(h); }
+};
+
 struct RegistryKey {
   using pointer = HKEY;
   static pointer Invalid() { return nullptr; }
@@ -107,6 +114,7 @@ struct CoTaskMemory {
 }  // namespace handle_traits
 
 using UniqueKernelHandle = UniqueHandle<handle_traits::Kernel>;
+using UniqueFile = UniqueHandle<handle_traits::File>;
 using UniqueHKey = UniqueHandle<handle_traits::RegistryKey>;
 using UniqueHMenu = UniqueHandle<handle_traits::Menu>;
 using UniqueHIcon = UniqueHandle<handle_traits::Icon>;
@@ -155,20 +163,19 @@ class ComPtr {
   T* ptr_ = nullptr;
 };
 
-// Balances a successful-or-not CoInitializeEx on this thread.
+// Initialises COM for this thread as a single-threaded apartment and
+// uninitialises it only when that initialisation succeeded (S_FALSE, "already
+// initialised", also counts and must be balanced).
 class ScopedComApartment {
  public:
-  ScopedComApartment() noexcept = default;
+  ScopedComApartment() noexcept
+      : initialized_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
   ScopedComApartment(const ScopedComApartment&) = delete;
   ScopedComApartment& operator=(const ScopedComApartment&) = delete;
   ~ScopedComApartment() { Uninitialize(); }
 
-  void Initialize() noexcept {
-    // The result is not examined: whatever the apartment state, start-up
-    // goes on, and the matching CoUninitialize is called exactly once.
-    (void)::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    initialized_ = true;
-  }
+  bool initialized() const noexcept { return initialized_; }
+
   void Uninitialize() noexcept {
     if (std::exchange(initialized_, false)) {
       ::CoUninitialize();
@@ -179,7 +186,7 @@ class ScopedComApartment {
   void Abandon() noexcept { initialized_ = false; }
 
  private:
-  bool initialized_ = false;
+  bool initialized_;
 };
 
-#endif  // RUNNER_UNIQUE_HANDLE_H_
+#endif  // COMMON_UNIQUE_HANDLE_H_

@@ -5,7 +5,8 @@
 #include <cwchar>
 
 #include "bridge/desktop_bridge.h"
-#include "tray/minimum_size.h"
+#include "common/activation.h"
+#include "common/window_geometry.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ std::optional<LRESULT> DesktopBridge::HandleWindowMessage(UINT message,
     case WM_SETTINGCHANGE:
       // Left unhandled either way: the engine and the window follow the
       // theme too.
-      if (IsColorSetChange(lparam) && !icon_path_.empty()) {
-        RecheckTrayTheme();
+      if (IsColorSetChange(lparam)) {
+        tray_.RecheckTheme();
       }
       break;
     case WM_CLOSE:
@@ -47,18 +48,16 @@ std::optional<LRESULT> DesktopBridge::HandleWindowMessage(UINT message,
       break;
   }
   // Registered ids are only known at run time, so they cannot be cases.
-  if (message == activate_message_) {
+  if (IsRegisteredMessage(message, activate_message_)) {
     // Other data directories' instances broadcast too: swallow theirs.
-    if (static_cast<uint64_t>(wparam) == instance_id_) {
+    if (IsActivationFor(wparam, instance_id_)) {
       BringToFront();
       SendEvent("shown");
     }
     return 0;
   }
-  if (message == taskbar_created_message_) {
-    // The new taskbar knows no icons: add ours again instead of modifying it.
-    icon_added_ = false;
-    UpdateTrayIcon();
+  if (IsRegisteredMessage(message, taskbar_created_message_)) {
+    tray_.RestoreAfterTaskbarRestart();
     return 0;
   }
   return std::nullopt;
@@ -79,14 +78,6 @@ void DesktopBridge::ApplyMinimumTrackSize(MINMAXINFO* info) const {
   info->ptMinTrackSize.y = frame.bottom - frame.top;
 }
 
-void DesktopBridge::RecheckTrayTheme() {
-  const std::wstring previous = loaded_icon_path_;
-  LoadThemedTrayIcon();
-  if (loaded_icon_path_ != previous) {
-    UpdateTrayIcon();
-  }
-}
-
 void DesktopBridge::HandleTrayCallback(UINT event) {
   switch (event) {
     case WM_CONTEXTMENU:
@@ -100,5 +91,12 @@ void DesktopBridge::HandleTrayCallback(UINT event) {
     default:
       // Moves, presses and double clicks are consumed without effect.
       break;
+  }
+}
+
+void DesktopBridge::ShowTrayMenu() {
+  const int command = tray_.ShowMenu();
+  if (command > 0) {
+    SendEvent("trayMenu", std::make_unique<flutter::EncodableValue>(static_cast<int32_t>(command)));
   }
 }

@@ -1,4 +1,4 @@
-#include "bridge/encodable_lookup.h"
+#include "common/encodable_lookup.h"
 
 namespace {
 

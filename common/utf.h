@@ -1,8 +1,8 @@
 // Lenient conversions between the channel's UTF-8 and Windows' UTF-16:
 // malformed input becomes replacement characters, and embedded NULs are
 // converted like any other character.
-#ifndef BRIDGE_UTF_H_
-#define BRIDGE_UTF_H_
+#ifndef COMMON_UTF_H_
+#define COMMON_UTF_H_
 
 #include <string>
 #include <string_view>
@@ -10,4 +10,4 @@
 std::wstring ToUtf16(std::string_view text);
 std::string ToUtf8(std::wstring_view text);
 
-#endif  // BRIDGE_UTF_H_
+#endif  // COMMON_UTF_H_

@@ -1,4 +1,4 @@
-#include "bridge/utf.h"
+#include "common/utf.h"
 
 #include <windows.h>
 
