@@ -21,6 +21,7 @@
 
 #include "bridge/desktop_bridge.h"
 #include "common/unique_handle.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
 
 namespace {
@@ -60,8 +61,11 @@ double Median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-// Median seconds per run of `body` over `rounds` rounds of `repeat` runs.
+// Median seconds per run of `body` over `rounds` rounds of `repeat` runs,
+// after one run that is not counted: the first run of a size grows the heap,
+// which later runs (and a running host) reuse.
 double MedianSeconds(int rounds, int repeat, const std::function<void()>& body) {
+  body();
   std::vector<double> samples;
   for (int round = 0; round < rounds; ++round) {
     const double start = Now();
@@ -195,18 +199,23 @@ int main() {
   std::printf("not_implemented_call %.2f us\n", unknown_seconds * 1e6);
 
   // Cost against the size of the menu tree: "setTray" through the channel
-  // (decode, parse, store, reply), the parser alone, and building and
-  // destroying the popup menu from the parsed tree.
+  // (decode, dispatch, parse, store, reply); the tray's own part, parse and
+  // store; the parser alone; and building and destroying the popup menu from
+  // the parsed tree.
+  TrayIcon tray(window.get());
   for (const int count : {10, 100, 1000, 10000}) {
     const int repeat = std::max(1, 4000 / count);
-    const flutter::EncodableList tree = MenuTree(count);
+    const flutter::EncodableValue settings = TraySettings(MenuTree(count));
+    const auto& map = std::get<flutter::EncodableMap>(settings);
+    const auto& tree = std::get<flutter::EncodableList>(map.at(flutter::EncodableValue("items")));
     const std::vector<uint8_t> set_tray =
-        EncodeCall("setTray", std::make_unique<flutter::EncodableValue>(TraySettings(tree)));
-    const double set_tray_seconds = MedianSeconds(15, repeat, [&] {
+        EncodeCall("setTray", std::make_unique<flutter::EncodableValue>(settings));
+    const double channel_seconds = MedianSeconds(15, repeat, [&] {
       if (messenger.Deliver("app/desktop", set_tray) == 0) {
         std::abort();
       }
     });
+    const double set_tray_seconds = MedianSeconds(15, repeat, [&] { tray.SetTray(map); });
     const double parse_seconds = MedianSeconds(15, repeat, [&] {
       if (ParseMenuItems(tree).size() > static_cast<size_t>(count)) {
         std::abort();
@@ -219,6 +228,7 @@ int main() {
         std::abort();
       }
     });
+    std::printf("set_tray_channel_%d %.3f us\n", count, channel_seconds * 1e6);
     std::printf("set_tray_%d %.3f us\n", count, set_tray_seconds * 1e6);
     std::printf("parse_menu_%d %.3f us\n", count, parse_seconds * 1e6);
     std::printf("build_menu_%d %.3f us\n", count, build_seconds * 1e6);

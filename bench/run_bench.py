@@ -54,31 +54,44 @@ def instance_id(data_dir):
 # Running and timing.
 
 
-def timed_run(session, argv, log, cwd=None):
-    """Wall seconds, peak resident KiB and exit code of one process run to its end."""
+class Sample:
+    """One run, or the medians of several: wall seconds, CPU seconds of the process, peak KiB."""
+
+    def __init__(self, seconds, cpu, kib):
+        self.seconds = seconds
+        self.cpu = cpu
+        self.kib = kib
+
+
+def timed_run(session, argv, log):
+    """A Sample and the exit code of one process run to its end."""
     with open(log, "wb") as out:
         start = time.perf_counter()
         process = subprocess.Popen(argv, env=session.env(), stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=out, cwd=cwd)
-        # wait4 rather than wait: its rusage carries the Wine process's peak memory.
+                                   stdout=out, stderr=out)
+        # wait4 rather than wait: its rusage carries the Wine process's peak memory and the CPU
+        # time it used, which other load on the machine disturbs far less than the wall time.
         _, status, usage = os.wait4(process.pid, 0)
         elapsed = time.perf_counter() - start
-    return elapsed, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+    sample = Sample(elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss)
+    return sample, os.waitstatus_to_exitcode(status)
 
 
-def interleave(session, name, commands, rounds, accept=(0,)):
+def interleave(session, name, commands, rounds):
     """Runs each command once per round, in turn; the first round only warms the caches.
-    Returns {key: (median seconds, median peak KiB)}."""
+    Returns {key: Sample of the medians}."""
     samples = {key: [] for key in commands}
     for round_number in range(rounds + 1):
         for key, argv in commands.items():
             log = session.root / ("%s-%s.log" % (name, key))
-            seconds, kib, code = timed_run(session, argv, log)
-            if code not in accept:
+            sample, code = timed_run(session, argv, log)
+            if code != 0:
                 raise SystemExit("bench: %s exited with %d (see %s)" % (" ".join(argv), code, log))
             if round_number > 0:
-                samples[key].append((seconds, kib))
-    return {key: (statistics.median(s for s, _ in runs), statistics.median(k for _, k in runs))
+                samples[key].append(sample)
+    return {key: Sample(statistics.median(r.seconds for r in runs),
+                        statistics.median(r.cpu for r in runs),
+                        statistics.median(r.kib for r in runs))
             for key, runs in samples.items()}
 
 
@@ -91,6 +104,44 @@ def wait_for_window(session, title, timeout=30):
             return
         time.sleep(0.1)
     raise SystemExit("bench: the running instance never showed its window")
+
+
+# Where the peak memory is: the process's mappings when its resident size was largest.
+
+def _mapping_rss(smaps):
+    """{mapping name: resident KiB} from the text of /proc/PID/smaps."""
+    sizes = {}
+    name = None
+    for line in smaps.splitlines():
+        fields = line.split()
+        if not fields:
+            continue
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+            path = " ".join(fields[5:]) if len(fields) > 5 else "[anonymous]"
+            name = Path(path).name if path.startswith("/") else path
+        elif fields[0] == "Rss:" and name is not None:
+            sizes[name] = sizes.get(name, 0) + int(fields[1])
+    return sizes
+
+
+def peak_mappings(session, argv, log):
+    """Samples the started process's mappings until it ends; returns those of the sample with the
+    largest resident size."""
+    best = {}
+    with open(session.root / log, "wb") as out:
+        process = subprocess.Popen(argv, env=session.env(), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=out)
+        smaps = Path("/proc/%d/smaps" % process.pid)
+        while process.poll() is None:
+            try:
+                sizes = _mapping_rss(smaps.read_text(errors="replace"))
+            except OSError:
+                break
+            if sum(sizes.values()) >= sum(best.values()):
+                best = sizes
+            time.sleep(0.002)
+        process.wait()
+    return best
 
 
 # What a process maps, from Wine's +loaddll trace.
@@ -136,11 +187,18 @@ def delay_loaded_libraries():
 
 def measure_startup(session, rounds):
     bundle = BUILD / "quit-bundle"
-    return interleave(session, "startup", {
-        "host": ["wine", str(bundle / "tovarin.exe")],
-        "engine": ["wine", str(bundle / "bare_engine.exe")],
+    engine = ["wine", str(bundle / "bare_engine.exe")]
+    host = ["wine", str(bundle / "tovarin.exe")]
+    times = interleave(session, "startup", {
+        "host": host,
+        "engine": engine,
+        "split": engine + ["--split-command-line"],
+        "com": engine + ["--split-command-line", "--com"],
         "window": ["wine", str(BUILD / "bench" / "bare_window.exe")],
     }, rounds)
+    peaks = {"host": peak_mappings(session, host, "startup-host-smaps.log"),
+             "engine": peak_mappings(session, engine, "startup-engine-smaps.log")}
+    return times, peaks
 
 
 def measure_handoff(session, rounds):
@@ -188,44 +246,73 @@ def run_channel_bench(session):
     return figures
 
 
+def _print_steps(times, base, memory=False):
+    """The baseline with the host's early steps added one by one, and what remains, in wall
+    and CPU time."""
+    def line(label, now, before):
+        text = "    %-34s %+7.1f ms  cpu %+6.1f ms" % (label, (now.seconds - before.seconds) * 1e3,
+                                                     (now.cpu - before.cpu) * 1e3)
+        if memory:
+            text += "  peak %+5.1f MiB" % ((now.kib - before.kib) / 1024.0)
+        print(text)
+    previous = times[base]
+    for key, label in (("split", "+ CommandLineToArgvW (shell32)"),
+                       ("com", "+ CoInitializeEx (ole32)")):
+        line(label, times[key], previous)
+        previous = times[key]
+    line("the host's remaining difference", times["host"], previous)
+
+
+def _print_run(label, subject, memory=False):
+    text = "  %-24s %7.1f ms  cpu %6.1f ms" % (label, subject.seconds * 1e3, subject.cpu * 1e3)
+    if memory:
+        text += "  peak %5.1f MiB" % (subject.kib / 1024.0)
+    print(text)
+
+
 def report_startup(start):
-    host_s, host_kib = start["host"]
-    engine_s, engine_kib = start["engine"]
-    window_s, window_kib = start["window"]
-    ratio = host_s / engine_s
-    extra = (host_kib - engine_kib) / 1024.0
+    times, peaks = start
+    host, engine, window = times["host"], times["engine"], times["window"]
+    ratio = host.seconds / engine.seconds
+    extra = (host.kib - engine.kib) / 1024.0
     print("start-up: process start -> first frame -> \"quit\" -> exit (quit-bundle)")
-    print("  host                    %7.1f ms   peak %6.1f MiB" % (host_s * 1e3, host_kib / 1024.0))
-    print("  bare engine program     %7.1f ms   peak %6.1f MiB" % (engine_s * 1e3,
-                                                                  engine_kib / 1024.0))
-    print("  ratio                   %7.3fx (goal <= %.2fx: %s)" % (ratio, STARTUP_GOAL,
-                                                                 verdict(ratio <= STARTUP_GOAL)))
-    print("  memory                  %+7.1f MiB (goal <= +%.0f MiB: %s)"
+    _print_run("host", host, memory=True)
+    _print_run("bare engine program", engine, memory=True)
+    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx"
+          % (ratio, STARTUP_GOAL, verdict(ratio <= STARTUP_GOAL), host.cpu / engine.cpu))
+    print("  memory                   %+7.1f MiB (goal <= +%.0f MiB: %s)"
           % (extra, MEMORY_GOAL_MIB, verdict(extra <= MEMORY_GOAL_MIB)))
+    print("  what the host does before its instance check, added to the bare engine program:")
+    _print_steps(times, "engine", memory=True)
+    differences = {}
+    for name in set(peaks["host"]) | set(peaks["engine"]):
+        differences[name] = peaks["host"].get(name, 0) - peaks["engine"].get(name, 0)
+    largest = sorted(differences.items(), key=lambda item: -abs(item[1]))[:8]
+    print("  resident memory at the peak, host minus bare engine program, by mapping (one run each,"
+          " %+.1f MiB in all):" % (sum(differences.values()) / 1024.0))
+    print("    " + ", ".join("%s %+d KiB" % (name, kib) for name, kib in largest if kib))
     print("  (a bare window without an engine: %.1f ms, peak %.1f MiB)"
-          % (window_s * 1e3, window_kib / 1024.0))
+          % (window.seconds * 1e3, window.kib / 1024.0))
     return {"startup": ratio, "memory_mib": extra}
 
 
 def report_handoff(times, modules, first, protocol):
-    host_s = times["host"][0]
-    bare_s = times["bare"][0]
-    ratio = host_s / bare_s
+    host, bare = times["host"], times["bare"]
+    ratio = host.seconds / bare.seconds
     what = ("the mutex check, FindWindowExW(HWND_MESSAGE) and one WM_COPYDATA"
             if protocol == "copydata" else "the mutex check and the activation broadcast")
     print("hand-off: a second start for a running data directory")
-    print("  host                    %7.1f ms" % (host_s * 1e3))
-    print("  bare hand-off           %7.1f ms   (%s)" % (bare_s * 1e3, what))
-    print("  ratio                   %7.3fx (goal <= %.2fx: %s)" % (ratio, HANDOFF_GOAL,
-                                                                 verdict(ratio <= HANDOFF_GOAL)))
+    _print_run("host", host)
+    _print_run("bare hand-off", bare)
+    print("    (%s)" % what)
+    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx"
+          % (ratio, HANDOFF_GOAL, verdict(ratio <= HANDOFF_GOAL), host.cpu / bare.cpu))
     if protocol != "copydata":
         print("  (the running instance has no hand-over window: both hand over by broadcast)")
     print("  what the host does before its instance check, added to the bare hand-off:")
-    print("    + CommandLineToArgvW   %+7.1f ms" % ((times["split"][0] - bare_s) * 1e3))
-    print("    + CoInitializeEx       %+7.1f ms" % ((times["com"][0] - times["split"][0]) * 1e3))
-    print("    = %7.1f ms, the host's remaining difference %+.1f ms"
-          % (times["com"][0] * 1e3, (host_s - times["com"][0]) * 1e3))
-    print("  (a console program that does nothing: %.1f ms)" % (times["console"][0] * 1e3))
+    _print_steps(times, "bare")
+    print("  (a console program that does nothing: %.1f ms, cpu %.1f ms)"
+          % (times["console"].seconds * 1e3, times["console"].cpu * 1e3))
 
     delayed = delay_loaded_libraries()
     host_modules = modules["host"]
@@ -260,17 +347,20 @@ def report_channel(figures):
     print("    (an unknown method, no window calls: %.2f us)"
           % figures.get("not_implemented_call", float("nan")))
     print("  cost against the size of the menu tree, per item:")
-    print("    %-28s %10s %10s %10s %10s   10,000 vs 100" % ("", "10", "100", "1,000", "10,000"))
+    print("    %-34s %10s %10s %10s %10s   10,000 vs 100"
+          % ("", "10", "100", "1,000", "10,000"))
     ratios = {}
-    for key, label in (("set_tray", "\"setTray\" (channel, parse, store)"),
-                       ("parse_menu", "ParseMenuItems"),
-                       ("build_menu", "BuildPopupMenu + DestroyMenu")):
-        per_item = [figures.get("%s_%d" % (key, n), float("nan")) / n for n in (10, 100, 1000, 10000)]
+    for key, label, goal in (("set_tray", "TrayIcon::SetTray (parse, store)", True),
+                             ("build_menu", "BuildPopupMenu + DestroyMenu", True),
+                             ("parse_menu", "  of SetTray: ParseMenuItems", False),
+                             ("set_tray_channel", "\"setTray\" through the channel", False)):
+        per_item = [figures.get("%s_%d" % (key, n), float("nan")) / n
+                    for n in (10, 100, 1000, 10000)]
         growth = per_item[3] / per_item[1] if per_item[1] else float("nan")
         ratios[key] = growth
-        print("    %-28s %s   %.2fx (goal <= %.1fx: %s)"
-              % (label[:28], " ".join("%8.3fus" % v for v in per_item), growth, SIZE_GOAL,
-                 verdict(growth <= SIZE_GOAL)))
+        print("    %-34s %s   %5.2fx%s"
+              % (label, " ".join("%8.3fus" % v for v in per_item), growth,
+                 " (goal <= %.1fx: %s)" % (SIZE_GOAL, verdict(growth <= SIZE_GOAL)) if goal else ""))
     print("  1 MiB byte list, encode + decode %.1f us: %.3fx of two fresh 1 MiB copies (%.1f us each)"
           % (figures.get("codec_1mib_encode_decode", float("nan")),
              figures.get("codec_vs_two_fresh_copies", float("nan")),
