@@ -4,6 +4,7 @@ that keep the user's choices."""
 
 import hashlib
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -16,7 +17,7 @@ REPO = Path(__file__).resolve().parents[2]
 
 OLDER_VERSION = "0.0.1"  # tests/CMakeLists.txt builds this one to upgrade from
 EXIT_IN_USE = 3
-REG_SZ, REG_BINARY, REG_DWORD = 1, 3, 4
+REG_SZ, REG_DWORD = 1, 4
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovarin"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -36,6 +37,7 @@ FOLDER_NAME = "Tovarin \u041f\u0440\u043e\u0431\u0430"
 
 @pytest.fixture(scope="module")
 def version():
+    """The project's version, set in one place."""
     text = (REPO / "CMakeLists.txt").read_text()
     return re.search(r"project\(tovarin VERSION ([0-9.]+)", text).group(1)
 
@@ -166,7 +168,7 @@ class Profile:
         if self.shortcut.exists():
             self.shortcut.unlink()
         if self.default_folder.exists():
-            subprocess.run(["rm", "-rf", str(self.default_folder)], check=True)
+            shutil.rmtree(self.default_folder)
 
 
 @pytest.fixture
@@ -208,8 +210,9 @@ def _uninstall_entry(profile):
 # Installing and uninstalling.
 
 
-def test_install_lays_out_files_shortcut_entry_and_link_scheme(wine, profile, installer, stage,
-                                                              version):
+def test_install_lays_out_files_shortcut_entry_and_link_scheme(
+    wine, profile, installer, stage, version
+):
     folder = _new_folder(wine)
     windows_folder = wine.windows_path(folder)
     exe = _exe(wine, folder)
@@ -259,8 +262,8 @@ def test_installed_host_runs_and_blocks_install_and_uninstall_until_it_quits(
     def windows_of(host):
         _, output = wine.run(["wine", str(windows_tool), WINDOW_CLASS])
         seen = [line.split(" ") for line in output.splitlines() if line.startswith("0x")]
-        return [(int(hwnd, 16), flag == "visible=1") for hwnd, pid, flag in seen
-                if int(pid) == host.pid()]
+        mine = [(hwnd, flag) for hwnd, pid, flag in seen if int(pid) == host.pid()]
+        return [(int(hwnd, 16), flag == "visible=1") for hwnd, flag in mine]
 
     first = hosts.installed(folder).start(["--hidden"], probe=False)
     [(window, visible)] = wait_until(lambda: windows_of(first), bool, what="the host's window")
@@ -274,8 +277,10 @@ def test_installed_host_runs_and_blocks_install_and_uninstall_until_it_quits(
     def snapshot():
         # ctime too: the payload is the same bytes, so only it shows a file written over.
         files = {
-            str(p.relative_to(folder)): (hashlib.sha256(p.read_bytes()).hexdigest(),
-                                         p.stat().st_ctime_ns)
+            str(p.relative_to(folder)): (
+                hashlib.sha256(p.read_bytes()).hexdigest(),
+                p.stat().st_ctime_ns,
+            )
             for p in folder.rglob("*")
             if p.is_file()
         }
@@ -286,6 +291,7 @@ def test_installed_host_runs_and_blocks_install_and_uninstall_until_it_quits(
     assert snapshot() == before
     assert profile.uninstall(folder) == EXIT_IN_USE
     assert snapshot() == before
+    assert profile.shortcut.exists()
     assert profile.text(RUN_KEY, RUN_VALUE) is not None
     assert profile.read(profile.scheme_key + r"\shell\open\command") is not None
 
@@ -311,8 +317,13 @@ INSTALLED = object()  # the link scheme as the installer registered it
     "run, run_removed, handler, handler_removed",
     [
         pytest.param('"{exe}" --autostart', True, INSTALLED, True, id="as installed"),
-        pytest.param("{EXE} --autostart", True, OTHER_HANDLER, False,
-                     id="unquoted other case, scheme taken by another program"),
+        pytest.param(
+            "{EXE} --autostart",
+            True,
+            OTHER_HANDLER,
+            False,
+            id="unquoted other case, scheme taken by another program",
+        ),
         pytest.param("{exe}", True, None, False, id="bare path, scheme removed by the user"),
         pytest.param(ELSEWHERE, False, INSTALLED, True, id="another program starts at login"),
         pytest.param('"{folder} 2\\tovarin.exe"', False, None, False, id="a sibling folder"),
@@ -405,25 +416,39 @@ def test_upgrade_into_the_default_folder_keeps_start_at_login_and_link_choice(
     assert profile.text(profile.scheme_key + r"\shell\open\command") == OTHER_HANDLER
 
 
-def test_installed_binaries_are_stripped_and_their_debug_information_kept(build_dir, stage,
-                                                                         tmp_path):
+def test_installed_binaries_are_stripped_and_their_debug_information_kept(
+    build_dir, stage, tmp_path
+):
+    def objdump(flag, path):
+        return subprocess.run(
+            ["x86_64-w64-mingw32-objdump", flag, str(path)],
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout
+
     def sections(path):
-        output = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", str(path)],
-                                capture_output=True, text=True, check=True).stdout
-        return set(re.findall(r"^\s*\d+\s+(\S+)", output, re.MULTILINE))
+        return set(re.findall(r"^\s*\d+\s+(\S+)", objdump("-h", path), re.MULTILINE))
 
     binaries = [p for p in stage.rglob("*") if p.is_file() and p.read_bytes()[:2] == b"MZ"]
     assert {str(p.relative_to(stage)) for p in binaries} == {
-        "tovarin.exe", "flutter_windows.dll", "data/app.so"}
+        "tovarin.exe",
+        "flutter_windows.dll",
+        "data/app.so",
+    }
     for binary in binaries:
         relative = binary.relative_to(stage)
         debug = build_dir / "debug" / (str(relative) + ".debug")
         shipped = sections(binary)
-        assert not {s for s in shipped if s.startswith(".debug")}, relative
-        assert ".gnu_debuglink" in shipped
+        assert not [s for s in shipped if s.startswith(".debug")], relative
+        assert objdump("-t", binary).split("SYMBOL TABLE:")[1].strip() == "no symbols", relative
         link = tmp_path / "debuglink"
-        subprocess.run(["x86_64-w64-mingw32-objcopy", "--dump-section",
-                        ".gnu_debuglink=%s" % link, str(binary), str(tmp_path / "copy")],
-                       check=True)
+        subprocess.run(
+            ["x86_64-w64-mingw32-objcopy", "--dump-section", ".gnu_debuglink=%s" % link,
+             str(binary), str(tmp_path / "copy")],
+            check=True,
+        )
         assert link.read_bytes().split(b"\0")[0] == debug.name.encode()
         assert ".debug_info" in sections(debug)
+    # The host's own code, not only the runtime libraries, has line information.
+    assert b"flutter_window.cpp" in (build_dir / "debug" / "tovarin.exe.debug").read_bytes()
