@@ -149,6 +149,7 @@ class WineSession:
         env.update(WINEPREFIX=str(self.prefix), DISPLAY=self.display, WINEDEBUG="-all")
         env.pop(SESSION_ENV, None)
         env.pop("TOVARIN_PROBE_PORT", None)
+        env.pop("TOVARIN_PROBE_HOLD", None)
         if extra:
             env.update(extra)
         return env
