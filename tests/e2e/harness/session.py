@@ -153,6 +153,7 @@ class WineSession:
         env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winemenubuilder.exe=d"])
         env.pop(SESSION_ENV, None)
         env.pop("TOVARIN_PROBE_PORT", None)
+        env.pop("TOVARIN_PROBE_HOLD", None)
         if extra:
             env.update(extra)
         return env
