@@ -31,6 +31,11 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   // step fails.
   bool Connect(uint16_t port, int argc, const char* const* argv);
 
+  // Runs the thread's messages, answering the driver, until it sends
+  // `release` or the connection ends: the application's start, and with it
+  // the engine's, waits meanwhile.
+  void HoldUntilReleased();
+
   void Paint(HDC dc, int width, int height);
   // The engine is going away: no host call from now on.
   void Shutdown();
@@ -67,6 +72,7 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   // How many socket notifications are being handled, nested in the modal
   // loops or sent messages of the commands they run.
   int answering_depth_ = 0;
+  bool released_ = false;
 };
 
 }  // namespace probe

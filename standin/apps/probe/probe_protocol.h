@@ -151,7 +151,8 @@ enum class Verb {
   kFonts,
   kFrames,
   kHwnd,
-  kPing
+  kPing,
+  kRelease
 };
 
 struct Command {
@@ -190,7 +191,7 @@ inline constexpr VerbSyntax kVerbs[] = {
     {"call", Verb::kCall, 3},     {"raw", Verb::kRaw, 4},         {"post", Verb::kPost, 5},
     {"send", Verb::kSend, 5},     {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
     {"minmax", Verb::kMinMax, 2}, {"fonts", Verb::kFonts, 2},     {"frames", Verb::kFrames, 2},
-    {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},
+    {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
 };
 
 // Fills the verb's own fields (from the third on); false when one is bad.
@@ -238,6 +239,7 @@ inline bool ParseArguments(const std::vector<std::string_view>& fields, Command&
     case Verb::kFrames:
     case Verb::kHwnd:
     case Verb::kPing:
+    case Verb::kRelease:
       return true;
   }
   return false;

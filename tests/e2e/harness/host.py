@@ -35,12 +35,17 @@ def wait_until(read, accept, timeout=10, interval=0.05, what="condition"):
 
 
 class Host:
-    def __init__(self, session, launch_exe, source_bundle, without=()):
+    def __init__(self, session, launch_exe, source_bundle, without=(), in_place=False):
+        """A host on a private copy of source_bundle, or with in_place on source_bundle itself
+        (an installed host, whose folder the test owns)."""
         self.session = session
         self.launch_exe = Path(launch_exe)
         self.dir = session.new_dir("host")
-        self.bundle = self.dir / "bundle"
-        shutil.copytree(source_bundle, self.bundle)
+        if in_place:
+            self.bundle = Path(source_bundle)
+        else:
+            self.bundle = self.dir / "bundle"
+            shutil.copytree(source_bundle, self.bundle)
         for relative in without:
             target = self.bundle / relative
             if target.is_dir():
@@ -60,10 +65,13 @@ class Host:
         """The command line that starts this host's copy with the given arguments."""
         return quote_command_line([self.exe] + list(args))
 
-    def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False, env=None):
+    def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False, hold=False,
+              env=None):
         """Starts the host. With probe, waits for the app's hello (see `args`). With watch,
         launch.exe records the host's top-level windows of the main class (see `windows`).
-        `env` adds variables to the host's environment (for example Wine's WINEDEBUG)."""
+        With hold, the app's start (and the engine's) waits after the hello until
+        `probe.release()`. `env` adds variables to the host's environment (for example Wine's
+        WINEDEBUG)."""
         self.command_line = command_line if command_line is not None else self.quote(args)
         encoded = self.command_line.encode("utf-16-le", "surrogatepass").hex()
         argv = ["wine", str(self.launch_exe)]
@@ -74,6 +82,8 @@ class Host:
         if probe:
             self._listener = ProbeListener()
             extra["TOVARIN_PROBE_PORT"] = str(self._listener.port)
+            if hold:
+                extra["TOVARIN_PROBE_HOLD"] = "1"
         self.transcript.append("$ " + self.command_line)
         self.process = self.session.spawn(
             argv, self.dir / "launch.out", self.dir / "stderr.txt", extra_env=extra
@@ -140,6 +150,13 @@ class Host:
         text = path.read_text(encoding="utf-8", errors="replace")
         prefix = "launch: "
         return [line[len(prefix) :] for line in text.splitlines() if line.startswith(prefix)]
+
+    def pid(self):
+        """The host's Windows process id, once launch.exe has started it (None before)."""
+        for line in self._launch_lines():
+            if line.startswith("pid "):
+                return int(line.split(" ")[1])
+        return None
 
     def windows(self):
         """(window handle, visible) for every appearance or visibility change that launch.exe saw

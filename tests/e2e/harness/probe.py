@@ -199,6 +199,10 @@ class ProbeConnection:
     def ping(self):
         self.request("ping")
 
+    def release(self):
+        """Lets an app started with hold go on starting."""
+        self.request("release")
+
     def next_event(self, timeout=10):
         """The next host-to-app message on "app/desktop", decoded as a method call."""
         try:
