@@ -15,6 +15,7 @@ Options: --rounds N (TOVARIN_BENCH_ROUNDS, 15), --calls N (TOVARIN_SOAK_CALLS, 1
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -27,8 +28,14 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness.session import WineSession  # noqa: E402
 
 BUILD = Path(os.environ.get("TOVARIN_BUILD_DIR", ROOT / "build"))
+# The programs as the bench runs them: stripped copies (see strip_programs).
+PROGRAMS = BUILD
 DATA_DIR = "bench"
-ACTIVATION_MUTEX = "Local\\ZODEzedev-%d"
+INSTANCE_MUTEX = "Local\\ZODEzedev-%d"
+HAND_OVER_CLASS = "ZODEzedev.HandOver"
+HAND_OVER_WINDOW = "ZODEzedev.HandOver-%d"
+HAND_OVER_TAG = 0x7A6F646568616E64
+HAND_OVER_VERSION = 1
 
 # Goals, as ratios of the host's figure to its baseline's.
 STARTUP_GOAL = 1.05
@@ -49,6 +56,38 @@ def instance_id(data_dir):
     for byte in data_dir.encode():
         value = ((value ^ byte) * 0x100000001B3) % (1 << 64)
     return value & 0x7FFFFFFF
+
+
+def hand_over_payload(arguments, working_directory):
+    """The WM_COPYDATA bytes of a second start (common/hand_over.h): little-endian uint32s for the
+    version, the argument count and each text's length, each text in UTF-8."""
+    def u32(value):
+        return value.to_bytes(4, "little")
+    payload = u32(HAND_OVER_VERSION) + u32(len(arguments))
+    for text in list(arguments) + [working_directory]:
+        data = text.encode()
+        payload += u32(len(data)) + data
+    return payload
+
+
+def strip_programs(session):
+    """Copies of the bundles and the bench's programs with everything but what runs stripped, as
+    the installer ships the host (installer/stage.cmake). The build keeps debug information inside
+    each image, which Wine reads in whole when it maps one (the sections are not page-aligned in
+    the file), so unstripped the host's 17 MB would weigh against a baseline of a few hundred KB."""
+    strip = "x86_64-w64-mingw32-strip"
+    cache = BUILD / "CMakeCache.txt"
+    match = re.search(r"^CMAKE_STRIP:FILEPATH=(.+)$", cache.read_text(), re.M) if cache.exists() else None
+    if match:
+        strip = match.group(1).strip()
+    root = session.root / "stripped"
+    for name in ("bundle", "quit-bundle", "soak-bundle", "bench"):
+        shutil.copytree(BUILD / name, root / name,
+                        ignore=shutil.ignore_patterns("CMakeFiles", "*.cmake"))
+    for path in root.rglob("*"):
+        if path.suffix.lower() in (".exe", ".dll", ".so"):
+            subprocess.run([strip, "--strip-all", str(path)], check=True)
+    return root
 
 
 # Running and timing.
@@ -173,28 +212,25 @@ def mapped_modules(session, argv, log):
 
 
 def delay_loaded_libraries():
-    """The DLLs the build delay-loads, from the .def files it made for them."""
-    names = []
-    for definition in sorted((BUILD / "delay-load").glob("*.def")):
-        match = re.search(r'LIBRARY\s+"?([^"\s]+)', definition.read_text())
-        if match:
-            names.append(match.group(1).lower())
-    return names
+    """The DLLs the build delay-loads, as the configuration listed them."""
+    listing = BUILD / "delay-load" / "dlls.txt"
+    return [line.strip().lower() for line in listing.read_text().splitlines() if line.strip()]
 
 
 # The parts of the run.
 
 
 def measure_startup(session, rounds):
-    bundle = BUILD / "quit-bundle"
+    bundle = PROGRAMS / "quit-bundle"
     engine = ["wine", str(bundle / "bare_engine.exe")]
     host = ["wine", str(bundle / "tovarin.exe")]
     times = interleave(session, "startup", {
         "host": host,
         "engine": engine,
+        "unstripped": ["wine", str(BUILD / "quit-bundle" / "tovarin.exe")],
         "split": engine + ["--split-command-line"],
         "com": engine + ["--split-command-line", "--com"],
-        "window": ["wine", str(BUILD / "bench" / "bare_window.exe")],
+        "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
     }, rounds)
     peaks = {"host": peak_mappings(session, host, "startup-host-smaps.log"),
              "engine": peak_mappings(session, engine, "startup-engine-smaps.log")}
@@ -202,22 +238,33 @@ def measure_startup(session, rounds):
 
 
 def measure_handoff(session, rounds):
-    host = ["wine", str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=" + DATA_DIR]
-    bare = ["wine", str(BUILD / "bench" / "bare_handoff.exe")]
+    arguments = ["--data-dir=" + DATA_DIR]
+    host = ["wine", str(PROGRAMS / "bundle" / "tovarin.exe")] + arguments
+    bare = ["wine", str(PROGRAMS / "bench" / "bare_handoff.exe")]
     ident = instance_id(DATA_DIR)
-    # The running instance's hand-over window is found by its name; an instance without one
-    # only takes the activation broadcast.
-    handover = bare + ["--broadcast", ACTIVATION_MUTEX % ident, str(ident)]
-    protocol = "broadcast"
+    # The bytes the host's second start sends: its arguments and its working directory, this
+    # process's, which every start here inherits.
+    payload = hand_over_payload(arguments, session.windows_path(os.getcwd()))
+    handover = bare + [INSTANCE_MUTEX % ident, HAND_OVER_CLASS, HAND_OVER_WINDOW % ident,
+                       "0x%x" % HAND_OVER_TAG, payload.hex()]
     running = session.spawn(host, session.root / "running.out", session.root / "running.err")
     try:
         wait_for_window(session, "Tovarin")
+        _, code = timed_run(session, handover, session.root / "handoff-probe.log")
+        protocol = "copydata"
+        if code == 3:
+            # A running instance without a hand-over window only takes the activation broadcast.
+            protocol = "broadcast"
+            handover = bare + ["--broadcast", INSTANCE_MUTEX % ident, str(ident)]
+        elif code != 0:
+            raise SystemExit("bench: the bare hand-off failed with %d" % code)
         commands = {
             "host": host,
             "bare": handover,
             "split": handover[:2] + ["--split-command-line"] + handover[2:],
             "com": handover[:2] + ["--split-command-line", "--com"] + handover[2:],
-            "console": ["wine", str(BUILD / "bench" / "bare_console.exe")],
+            "console": ["wine", str(PROGRAMS / "bench" / "bare_console.exe")],
+            "unstripped": ["wine", str(BUILD / "bundle" / "tovarin.exe")] + arguments,
         }
         times = interleave(session, "handoff", commands, rounds)
         modules = {
@@ -227,13 +274,13 @@ def measure_handoff(session, rounds):
     finally:
         running.kill()
         running.wait()
-    first = mapped_modules(session, ["wine", str(BUILD / "quit-bundle" / "tovarin.exe")],
+    first = mapped_modules(session, ["wine", str(PROGRAMS / "quit-bundle" / "tovarin.exe")],
                            "startup-host-loaddll.log")
     return times, modules, first, protocol
 
 
 def run_channel_bench(session):
-    _, text = session.run(["wine", str(BUILD / "bench" / "channel_bench.exe")],
+    _, text = session.run(["wine", str(PROGRAMS / "bench" / "channel_bench.exe")],
                           log="channel.log", timeout=600)
     figures = {}
     for line in text.splitlines():
@@ -293,6 +340,8 @@ def report_startup(start):
     print("    " + ", ".join("%s %+d KiB" % (name, kib) for name, kib in largest if kib))
     print("  (a bare window without an engine: %.1f ms, peak %.1f MiB)"
           % (window.seconds * 1e3, window.kib / 1024.0))
+    print("  (the host as built, debug information inside its image: %.1f ms, peak %.1f MiB)"
+          % (times["unstripped"].seconds * 1e3, times["unstripped"].kib / 1024.0))
     return {"startup": ratio, "memory_mib": extra}
 
 
@@ -313,6 +362,8 @@ def report_handoff(times, modules, first, protocol):
     _print_steps(times, "bare")
     print("  (a console program that does nothing: %.1f ms, cpu %.1f ms)"
           % (times["console"].seconds * 1e3, times["console"].cpu * 1e3))
+    print("  (the host as built, debug information inside its image: %.1f ms, cpu %.1f ms)"
+          % (times["unstripped"].seconds * 1e3, times["unstripped"].cpu * 1e3))
 
     delayed = delay_loaded_libraries()
     host_modules = modules["host"]
@@ -369,7 +420,7 @@ def report_channel(figures):
 
 
 def run_soak(session, calls):
-    bundle = BUILD / "soak-bundle"
+    bundle = PROGRAMS / "soak-bundle"
     report = session.root / "soak-report.txt"
     argv = ["wine", str(bundle / "tovarin.exe"), "--data-dir=soak"]
     extra = {"TOVARIN_SOAK_REPORT": session.windows_path(report),
@@ -448,8 +499,10 @@ def main():
     options = parser.parse_args()
 
     load = os.getloadavg()[0]
+    global PROGRAMS
     session = WineSession.create(keep=options.keep)
     try:
+        PROGRAMS = strip_programs(session)
         if options.soak:
             soak = run_soak(session, options.calls)
         else:

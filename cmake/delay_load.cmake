@@ -19,6 +19,7 @@ function(tovarin_delay_loaded target)
     message(FATAL_ERROR "tovarin_delay_loaded(${target}): DLL and IMPORT are required")
   endif()
   add_library(${target} INTERFACE)
+  set_property(GLOBAL APPEND PROPERTY TOVARIN_DELAY_LOADED_DLLS ${arg_DLL})
   if(MSVC)
     target_link_libraries(${target} INTERFACE ${arg_IMPORT} delayimp)
     target_link_options(${target} INTERFACE /DELAYLOAD:${arg_DLL})
@@ -50,4 +51,13 @@ function(tovarin_delay_loaded target)
   add_custom_target(${target}_import DEPENDS ${output})
   add_dependencies(${target} ${target}_import)
   target_link_libraries(${target} INTERFACE ${output})
+endfunction()
+
+# Writes the names of the delay-loaded DLLs, one a line, for the bench's check
+# that a second start maps none of them. Call once, after the last
+# tovarin_delay_loaded.
+function(tovarin_write_delay_loaded_list file)
+  get_property(dlls GLOBAL PROPERTY TOVARIN_DELAY_LOADED_DLLS)
+  list(JOIN dlls "\n" lines)
+  file(WRITE ${file} "${lines}\n")
 endfunction()
