@@ -94,12 +94,14 @@ def strip_programs(session):
 
 
 class Sample:
-    """One run, or the medians of several: wall seconds, CPU seconds of the process, peak KiB."""
+    """One run, or the medians of several: wall seconds, CPU seconds of the process, peak KiB;
+    `fastest` is the shortest wall time of the runs, the one least disturbed by other load."""
 
-    def __init__(self, seconds, cpu, kib):
+    def __init__(self, seconds, cpu, kib, fastest=None):
         self.seconds = seconds
         self.cpu = cpu
         self.kib = kib
+        self.fastest = seconds if fastest is None else fastest
 
 
 def timed_run(session, argv, log):
@@ -130,7 +132,8 @@ def interleave(session, name, commands, rounds):
                 samples[key].append(sample)
     return {key: Sample(statistics.median(r.seconds for r in runs),
                         statistics.median(r.cpu for r in runs),
-                        statistics.median(r.kib for r in runs))
+                        statistics.median(r.kib for r in runs),
+                        min(r.seconds for r in runs))
             for key, runs in samples.items()}
 
 
@@ -325,8 +328,9 @@ def report_startup(start):
     print("start-up: process start -> first frame -> \"quit\" -> exit (quit-bundle)")
     _print_run("host", host, memory=True)
     _print_run("bare engine program", engine, memory=True)
-    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx"
-          % (ratio, STARTUP_GOAL, verdict(ratio <= STARTUP_GOAL), host.cpu / engine.cpu))
+    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx, fastest runs %.3fx"
+          % (ratio, STARTUP_GOAL, verdict(ratio <= STARTUP_GOAL), host.cpu / engine.cpu,
+             host.fastest / engine.fastest))
     print("  memory                   %+7.1f MiB (goal <= +%.0f MiB: %s)"
           % (extra, MEMORY_GOAL_MIB, verdict(extra <= MEMORY_GOAL_MIB)))
     print("  what the host does before its instance check, added to the bare engine program:")
@@ -354,8 +358,9 @@ def report_handoff(times, modules, first, protocol):
     _print_run("host", host)
     _print_run("bare hand-off", bare)
     print("    (%s)" % what)
-    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx"
-          % (ratio, HANDOFF_GOAL, verdict(ratio <= HANDOFF_GOAL), host.cpu / bare.cpu))
+    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx, fastest runs %.3fx"
+          % (ratio, HANDOFF_GOAL, verdict(ratio <= HANDOFF_GOAL), host.cpu / bare.cpu,
+             host.fastest / bare.fastest))
     if protocol != "copydata":
         print("  (the running instance has no hand-over window: both hand over by broadcast)")
     print("  what the host does before its instance check, added to the bare hand-off:")
