@@ -13,7 +13,7 @@ namespace {
 using bridge_test::BridgeTest;
 using bridge_test::EventNames;
 using bridge_test::kChannel;
-using bridge_test::PumpMessages;
+using bridge_test::PumpPending;
 using bridge_test::Reply;
 using flutter::EncodableList;
 using flutter::EncodableMap;
@@ -102,7 +102,7 @@ TEST_F(BridgeDispatchTest, QuitAnswersBeforeThePostedCloseDestroysTheWindow) {
   MSG pending;
   EXPECT_TRUE(::PeekMessageW(&pending, hwnd(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
 
-  PumpMessages();
+  PumpPending();
 
   EXPECT_FALSE(::IsWindow(hwnd()));
   EXPECT_TRUE(messenger_.sent().empty()) << "the close that quit posted is not a close request";

@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "message_pump.h"
 #include "runner/win32_window.h"
 
 namespace {
+
+using test_support::PumpPending;
 
 constexpr wchar_t kClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 
@@ -34,14 +37,6 @@ class RecordingWindow : public Win32Window {
 HWND MakeContent() {
   return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                            ::GetModuleHandleW(nullptr), nullptr);
-}
-
-void PumpPending() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
 }
 
 TEST(Win32WindowTest, CreatesAHiddenWindowOfTheClassAtTheScaledPlace) {
