@@ -18,6 +18,7 @@ using bridge_test::Reply;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
+using namespace std::string_literals;
 
 using BridgeDispatchTest = BridgeTest;
 
@@ -63,8 +64,16 @@ TEST_F(BridgeDispatchTest, EveryCallGetsExactlyOneAnswer) {
     cases.push_back({"openUrl", EncodableValue(link), Reply::Kind::kError, "bad_url",
                      "only http and https links are opened"});
   }
-  for (const char* method : {"Show", "QUIT", "settray", "show ", "", "unknown"}) {
+  // Names are matched exactly: letter case, blanks and an embedded NUL make another name.
+  for (const std::string& method :
+       {"Show"s, "QUIT"s, "settray"s, "Notify"s, "SETAUTOSTART"s, "openURL"s, "PickProgram"s,
+        "hide "s, " hide"s, "hide\0"s, ""s, "unknown"s}) {
     cases.push_back({method, EncodableValue(EncodableMap{}), Reply::Kind::kNotImplemented, "", ""});
+  }
+  // A method that takes no arguments answers whatever comes with it.
+  cases.push_back({"hide", std::nullopt, Reply::Kind::kSuccess, "", ""});
+  for (const EncodableValue& value : not_maps) {
+    cases.push_back({"hide", value, Reply::Kind::kSuccess, "", ""});
   }
   cases.push_back({"notify", EncodableValue(EncodableMap{}), Reply::Kind::kSuccess, "", ""});
   cases.push_back({"notify",
