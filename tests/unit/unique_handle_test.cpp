@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -70,58 +71,55 @@ void OnFreshThread(Body body) {
   thread.join();
 }
 
-TEST(UniqueHandleTest, ComApartmentIsBalancedOnAFreshThread) {
-  OnFreshThread([] {
-    {
-      ScopedComApartment apartment;
-      EXPECT_TRUE(apartment.initialized());
-      EXPECT_EQ(ProbeComState(), ComState::kSingleThreaded);
-    }
-    EXPECT_EQ(ProbeComState(), ComState::kNone);
-  });
-}
+enum class Ending { kScope, kUninitializeTwice, kAbandon };
 
-TEST(UniqueHandleTest, ComApartmentLeavesAMultithreadedThreadAsItWas) {
-  OnFreshThread([] {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    {
-      ScopedComApartment apartment;
-      // RPC_E_CHANGED_MODE: a failure that must not be balanced.
-      EXPECT_FALSE(apartment.initialized());
-    }
-    EXPECT_EQ(ProbeComState(), ComState::kMultithreaded);
-    ::CoUninitialize();
-    EXPECT_EQ(ProbeComState(), ComState::kNone);
-  });
-}
+struct ApartmentCase {
+  const char* name;
+  std::optional<COINIT> before;  // how the thread had initialised COM already, if at all
+  Ending ending;
+  bool initialized;  // what the apartment reports
+  ComState after;    // the thread once the apartment is gone
+};
 
-TEST(UniqueHandleTest, ComApartmentBalancesARepeatedInitialisationOnce) {
-  OnFreshThread([] {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    {
-      ScopedComApartment apartment;
-      // S_FALSE: already initialised, yet counted, so it is balanced too.
-      EXPECT_TRUE(apartment.initialized());
-      apartment.Uninitialize();
-      apartment.Uninitialize();
-      EXPECT_FALSE(apartment.initialized());
-    }
-    EXPECT_EQ(ProbeComState(), ComState::kSingleThreaded);
-    ::CoUninitialize();
-    EXPECT_EQ(ProbeComState(), ComState::kNone);
-  });
-}
-
-TEST(UniqueHandleTest, AbandonedComApartmentStaysInitialised) {
-  OnFreshThread([] {
-    {
-      ScopedComApartment apartment;
-      ASSERT_TRUE(apartment.initialized());
-      apartment.Abandon();
-    }
-    EXPECT_EQ(ProbeComState(), ComState::kSingleThreaded);
-    ::CoUninitialize();
-  });
+TEST(UniqueHandleTest, ComApartmentUninitialisesExactlyWhatItInitialised) {
+  const ApartmentCase cases[] = {
+      {"fresh thread", std::nullopt, Ending::kScope, true, ComState::kNone},
+      {"uninitialised early, twice", std::nullopt, Ending::kUninitializeTwice, true,
+       ComState::kNone},
+      // RPC_E_CHANGED_MODE: a failure, which must not be balanced.
+      {"thread in the multithreaded apartment", COINIT_MULTITHREADED, Ending::kScope, false,
+       ComState::kMultithreaded},
+      // S_FALSE: already initialised, yet counted, so it is balanced once.
+      {"thread already single-threaded", COINIT_APARTMENTTHREADED, Ending::kUninitializeTwice, true,
+       ComState::kSingleThreaded},
+      {"abandoned", std::nullopt, Ending::kAbandon, true, ComState::kSingleThreaded},
+  };
+  for (const ApartmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnFreshThread([&c] {
+      if (c.before) {
+        ASSERT_EQ(::CoInitializeEx(nullptr, *c.before), S_OK);
+      }
+      {
+        ScopedComApartment apartment;
+        EXPECT_EQ(apartment.initialized(), c.initialized);
+        EXPECT_EQ(ProbeComState(), c.before == COINIT_MULTITHREADED ? ComState::kMultithreaded
+                                                                    : ComState::kSingleThreaded);
+        if (c.ending == Ending::kUninitializeTwice) {
+          apartment.Uninitialize();
+          apartment.Uninitialize();
+          EXPECT_FALSE(apartment.initialized());
+        } else if (c.ending == Ending::kAbandon) {
+          apartment.Abandon();
+        }
+      }
+      EXPECT_EQ(ProbeComState(), c.after);
+      if (c.after != ComState::kNone) {
+        ::CoUninitialize();
+        EXPECT_EQ(ProbeComState(), ComState::kNone);
+      }
+    });
+  }
 }
 
 }  // namespace
