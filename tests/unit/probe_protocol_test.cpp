@@ -178,7 +178,7 @@ std::vector<Line> Drain(LineBuffer& buffer) {
   return lines;
 }
 
-TEST(ProbeLineBufferTest, JoinsPartialReadsAndSplitsSeveralLines) {
+TEST(ProbeProtocolTest, LineBufferJoinsPartialReadsAndSplitsSeveralLines) {
   LineBuffer buffer;
   buffer.Append("pi");
   EXPECT_TRUE(Drain(buffer).empty());
@@ -196,7 +196,7 @@ TEST(ProbeLineBufferTest, JoinsPartialReadsAndSplitsSeveralLines) {
   EXPECT_FALSE(rest[0].too_long);
 }
 
-TEST(ProbeLineBufferTest, CutsOverLongLinesAndKeepsTheirHeadForTheId) {
+TEST(ProbeProtocolTest, LineBufferCutsOverLongLinesAndKeepsTheirHeadForTheId) {
   constexpr size_t kMax = 16;
   struct Case {
     std::vector<std::string> chunks;
@@ -230,7 +230,7 @@ TEST(ProbeLineBufferTest, CutsOverLongLinesAndKeepsTheirHeadForTheId) {
   }
 }
 
-TEST(ProbeLineBufferTest, AcceptsALineOfExactlyTheLimit) {
+TEST(ProbeProtocolTest, LineBufferAcceptsALineOfExactlyTheLimit) {
   LineBuffer buffer(8);
   buffer.Append("ping 123\n");
   const auto lines = Drain(buffer);

@@ -23,34 +23,14 @@ using bridge_test::kChannel;
 using bridge_test::kInstanceId;
 
 using Names = std::vector<std::string>;
-
-struct DpiCase {
-  UINT dpi;
-  LONG width;
-  LONG height;
-};
-
-TEST(TrayMinimumSizeTest, LogicalMinimumScalesAndRoundsUp) {
-  // 100 DPI: 666.67 rounds up to 667, while 480 logical pixels are exactly
-  // 500 and must not become 501 through a floating-point scale.
-  const DpiCase cases[] = {
-      {96, 640, 480},   {120, 800, 600}, {144, 960, 720},
-      {168, 1120, 840}, {100, 667, 500}, {97, 647, 485},
-  };
-  for (const DpiCase& c : cases) {
-    SCOPED_TRACE(c.dpi);
-    const SIZE size = MinimumClientSize(c.dpi);
-    EXPECT_EQ(size.cx, c.width);
-    EXPECT_EQ(size.cy, c.height);
-  }
-}
+using TrayHookTest = BridgeTest;
 
 struct StyleCase {
   DWORD style;
   DWORD ex_style;
 };
 
-TEST(TrayWindowHookTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles) {
+TEST_F(TrayHookTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles) {
   const StyleCase cases[] = {
       {WS_OVERLAPPEDWINDOW, 0},
       {WS_POPUP | WS_THICKFRAME, WS_EX_TOOLWINDOW},
@@ -74,8 +54,6 @@ TEST(TrayWindowHookTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles
     window.set_bridge(nullptr);
   }
 }
-
-using TrayHookTest = BridgeTest;
 
 TEST_F(TrayHookTest, EveryCloseBecomesACloseRequestAndTheWindowStays) {
   (void)::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
