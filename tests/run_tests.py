@@ -74,7 +74,8 @@ def parse_arguments(argv):
 
 # In-process suites whose windows depend on the DPI: run once more at 150 %.
 SCALED_DPI = 144
-SCALED_DPI_FILTER = "--gtest_filter=Win32WindowTest.*:TrayWindowHookTest.*"
+SCALED_DPI_FILTER = ("--gtest_filter=Win32WindowTest.*:TrayWindowHookTest.*"
+                     ":TrayIconTest.LoadsTheImageAtTheSmallIconSizeOfTheDpi")
 
 
 def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None):

@@ -129,6 +129,8 @@ std::optional<std::string> Probe::Execute(const Command& command) {
       return FormatOk(id, std::to_string(frames_painted_));
     case Verb::kPing:
       return FormatOk(id);
+    case Verb::kMenu:
+      return chooser_.Arm(command.menu_path) ? FormatOk(id) : FormatError(id);
     default:
       break;
   }

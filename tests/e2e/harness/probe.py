@@ -199,6 +199,11 @@ class ProbeConnection:
     def ping(self):
         self.request("ping")
 
+    def menu(self, path):
+        """Arms the chooser for the next popup menu the host opens: `path` such as "2", "4.1"
+        (entries counted from 1, separators included), or "0" to dismiss it with Esc."""
+        self.request("menu", path)
+
     def next_event(self, timeout=10):
         """The next host-to-app message on "app/desktop", decoded as a method call."""
         try:
