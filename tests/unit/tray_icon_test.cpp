@@ -100,8 +100,15 @@ class TrayIconTest : public ::testing::Test {
     theme_.Light();
   }
 
+  static void SetUpTestSuite() { resident_ = new tray_test::ResidentIcon(); }
+  static void TearDownTestSuite() {
+    delete resident_;
+    resident_ = nullptr;
+  }
+
   HWND hwnd() const { return window_.hwnd(); }
 
+  static tray_test::ResidentIcon* resident_;
   HookedWindow window_;
   TempFolder folder_;
   const std::wstring plain_ = folder_ / L"tray.ico";
@@ -109,6 +116,8 @@ class TrayIconTest : public ::testing::Test {
   TaskbarTheme theme_;
   ShellRecorder shell_;
 };
+
+tray_test::ResidentIcon* TrayIconTest::resident_ = nullptr;
 
 TEST_F(TrayIconTest, HandsTheShellTheExactRecords) {
   ASSERT_EQ(sizeof(NOTIFYICONDATAW), 976u);

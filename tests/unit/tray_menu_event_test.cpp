@@ -36,6 +36,12 @@ class TrayMenuEventTest : public BridgeTest {
  protected:
   TrayMenuEventTest() { tray_test::WriteSolidIcon(icon_, 200, 0, 0); }
 
+  static void SetUpTestSuite() { resident_ = new tray_test::ResidentIcon(); }
+  static void TearDownTestSuite() {
+    delete resident_;
+    resident_ = nullptr;
+  }
+
   void SetMenu(EncodableList items) {
     const EncodableMap settings{{EncodableValue("icon"), EncodableValue(ToUtf8(icon_))},
                                 {EncodableValue("items"), EncodableValue(std::move(items))}};
@@ -54,9 +60,12 @@ class TrayMenuEventTest : public BridgeTest {
     return events;
   }
 
+  static tray_test::ResidentIcon* resident_;
   tray_test::TempFolder folder_;
   const std::wstring icon_ = folder_ / L"tray.ico";
 };
+
+tray_test::ResidentIcon* TrayMenuEventTest::resident_ = nullptr;
 
 struct ChoiceCase {
   const char* name;

@@ -276,6 +276,46 @@ inline bool ShellHoldsIcon(HWND window) {
   return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// An icon of a window of its own that stays in the tray while a suite runs.
+// Wine hides its tray window when the last icon goes, which costs about 2 s
+// each time; with this one in place, the tests' own icons come and go freely.
+class ResidentIcon {
+ public:
+  ResidentIcon()
+      : window_(::CreateWindowExW(0,
+                                  L"STATIC",
+                                  L"Resident tray icon",
+                                  WS_POPUP,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  nullptr,
+                                  nullptr,
+                                  ::GetModuleHandleW(nullptr),
+                                  nullptr)),
+        image_(static_cast<HICON>(
+            ::LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED))) {
+    NOTIFYICONDATAW data = IdentityRecord(window_.get());
+    data.uFlags = NIF_ICON;
+    data.hIcon = image_;
+    added_ = window_ && ::Shell_NotifyIconW(NIM_ADD, &data);
+  }
+  ~ResidentIcon() {
+    if (added_) {
+      NOTIFYICONDATAW data = IdentityRecord(window_.get());
+      (void)::Shell_NotifyIconW(NIM_DELETE, &data);
+    }
+  }
+  ResidentIcon(const ResidentIcon&) = delete;
+  ResidentIcon& operator=(const ResidentIcon&) = delete;
+
+ private:
+  UniqueHwnd window_;
+  HICON image_;  // shared, never destroyed
+  bool added_ = false;
+};
+
 // What a re-created taskbar knows of the icon: nothing.
 inline void ForgetIcon(HWND window) {
   NOTIFYICONDATAW data = IdentityRecord(window);
