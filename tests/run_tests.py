@@ -73,14 +73,14 @@ def parse_arguments(argv):
 
 
 # The unit-test files whose windows depend on the DPI, run once more at 150 %. Each test file holds
-# one GoogleTest suite, named here beside its file.
+# one GoogleTest suite; each file is named here with the tests of its suite that rerun.
 SCALED_DPI = 144
 SCALED_DPI_SUITES = {
-    "win32_window_test.cpp": "Win32WindowTest",
-    "tray_window_hook_test.cpp": "TrayHookTest",
+    "win32_window_test.cpp": "Win32WindowTest.*",
+    "tray_window_hook_test.cpp": "TrayHookTest.*",
+    "tray_icon_test.cpp": "TrayIconTest.LoadsTheImageAtTheSmallIconSizeOfTheDpi",
 }
-SCALED_DPI_FILTER = "--gtest_filter=" + ":".join(
-    suite + ".*" for suite in SCALED_DPI_SUITES.values())
+SCALED_DPI_FILTER = "--gtest_filter=" + ":".join(SCALED_DPI_SUITES.values())
 
 
 def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_suites=()):
@@ -205,7 +205,7 @@ def main(argv):
             run_unit_tests(session, build_dir, gtest_filter, tally)
             if gtest_filter is None:
                 run_unit_tests(session, build_dir, SCALED_DPI_FILTER, tally, dpi=SCALED_DPI,
-                               expected_suites=SCALED_DPI_SUITES.values())
+                               expected_suites=[pattern.split(".")[0] for pattern in SCALED_DPI_SUITES.values()])
         if run_e2e:
             run_e2e_tests(session, build_dir, pytest_args, tally)
     except KeyboardInterrupt:

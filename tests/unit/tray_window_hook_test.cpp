@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bridge_test_support.h"
+#include "common/utf.h"
 #include "common/window_geometry.h"
+#include "tray_test_support.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ using bridge_test::FakeMessenger;
 using bridge_test::HookedWindow;
 using bridge_test::kChannel;
 using bridge_test::kInstanceId;
+using bridge_test::Reply;
 
 using Names = std::vector<std::string>;
 using TrayHookTest = BridgeTest;
@@ -160,9 +163,29 @@ TEST_F(TrayHookTest, OrdinaryMessagesAndSettingChangesPassThrough) {
   EXPECT_TRUE(messenger_.sent().empty());
 }
 
-TEST_F(TrayHookTest, TaskbarRestartIsConsumed) {
+TEST_F(TrayHookTest, TaskbarRestartPutsTheIconBackAndKeepsItCounted) {
+  tray_test::TempFolder folder;
+  const std::wstring icon = folder / L"tray.ico";
+  tray_test::WriteSolidIcon(icon, 200, 0, 0);
+  const flutter::EncodableMap settings{
+      {flutter::EncodableValue("icon"), flutter::EncodableValue(ToUtf8(icon))},
+      {flutter::EncodableValue("tooltip"), flutter::EncodableValue("Tovarin")}};
+  ASSERT_EQ(Call("setTray", flutter::EncodableValue(settings)).reply.kind, Reply::Kind::kSuccess);
+  ASSERT_TRUE(tray_test::ShellHoldsIcon(hwnd()));
   const UINT taskbar_created = ::RegisterWindowMessageW(L"TaskbarCreated");
+
+  // A new taskbar knows no icons.
+  tray_test::ForgetIcon(hwnd());
+  ASSERT_FALSE(tray_test::ShellHoldsIcon(hwnd()));
   EXPECT_EQ(bridge_->HandleWindowMessage(taskbar_created, 0, 0), std::optional<LRESULT>(0));
+  EXPECT_TRUE(tray_test::ShellHoldsIcon(hwnd()));
+
+  // The message again while the shell still holds the icon, as Wine's own
+  // broadcast does: the add is refused, yet "quit" must still remove it.
+  EXPECT_EQ(bridge_->HandleWindowMessage(taskbar_created, 0, 0), std::optional<LRESULT>(0));
+  EXPECT_TRUE(tray_test::ShellHoldsIcon(hwnd()));
+  ASSERT_EQ(Call("quit").reply.kind, Reply::Kind::kSuccess);
+  EXPECT_FALSE(tray_test::ShellHoldsIcon(hwnd()));
   EXPECT_TRUE(messenger_.sent().empty());
 }
 
