@@ -137,17 +137,6 @@ def interleave(session, name, commands, rounds):
             for key, runs in samples.items()}
 
 
-def wait_for_window(session, title, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", session.display],
-                              capture_output=True, text=True).stdout
-        if '"%s"' % title in tree:
-            return
-        time.sleep(0.1)
-    raise SystemExit("bench: the running instance never showed its window")
-
-
 # Where the peak memory is: the process's mappings when its resident size was largest.
 
 def _mapping_rss(smaps):
@@ -252,7 +241,8 @@ def measure_handoff(session, rounds):
                        "0x%x" % HAND_OVER_TAG, payload.hex()]
     running = session.spawn(host, session.root / "running.out", session.root / "running.err")
     try:
-        wait_for_window(session, "Tovarin")
+        if session.wait_for_window("Tovarin", running) is None:
+            raise SystemExit("bench: the running instance never showed its window")
         _, code = timed_run(session, handover, session.root / "handoff-probe.log")
         protocol = "copydata"
         if code == 3:

@@ -148,6 +148,8 @@ std::optional<std::string> Probe::Execute(const Command& command) {
     case Verb::kRelease:
       released_ = true;
       return FormatOk(id);
+    case Verb::kMenu:
+      return chooser_.Arm(command.menu_path) ? FormatOk(id) : FormatError(id);
     default:
       break;
   }

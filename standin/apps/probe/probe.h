@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "probe_line_buffer.h"
+#include "probe_menu_chooser.h"
 #include "probe_message_window.h"
 #include "probe_protocol.h"
 #include "probe_socket.h"
@@ -69,6 +70,7 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   UniqueSocket socket_;
   MessageWindow window_;
   LineBuffer lines_;
+  MenuChooser chooser_;
   // How many socket notifications are being handled, nested in the modal
   // loops or sent messages of the commands they run.
   int answering_depth_ = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace probe {
@@ -152,7 +153,8 @@ enum class Verb {
   kFrames,
   kHwnd,
   kPing,
-  kRelease
+  kRelease,
+  kMenu
 };
 
 struct Command {
@@ -168,9 +170,35 @@ struct Command {
   uint32_t message = 0;
   uint64_t wparam = 0;
   int64_t lparam = 0;
+  // kMenu: entry numbers from 1, one per menu level; empty for "0" (Esc).
+  std::vector<uint32_t> menu_path;
 };
 
 inline constexpr char kDesktopChannel[] = "app/desktop";
+
+// A menu path: "0", or entry numbers from 1 joined by '.' ("4.1" is the
+// first entry of the fourth entry's submenu). "0" gives an empty path.
+inline std::optional<std::vector<uint32_t>> ParseMenuPath(std::string_view text) {
+  if (text == "0") {
+    return std::vector<uint32_t>{};
+  }
+  std::vector<uint32_t> path;
+  size_t start = 0;
+  while (true) {
+    const size_t dot = text.find('.', start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const auto number = ParseUnsigned(part, std::numeric_limits<uint32_t>::max());
+    if (!number || *number == 0) {
+      return std::nullopt;
+    }
+    path.push_back(static_cast<uint32_t>(*number));
+    if (dot == std::string_view::npos) {
+      return path;
+    }
+    start = dot + 1;
+  }
+}
 
 struct ParsedLine {
   // Set when the line is a well-formed command.
@@ -192,6 +220,7 @@ inline constexpr VerbSyntax kVerbs[] = {
     {"send", Verb::kSend, 5},     {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
     {"minmax", Verb::kMinMax, 2}, {"fonts", Verb::kFonts, 2},     {"frames", Verb::kFrames, 2},
     {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
+    {"menu", Verb::kMenu, 3},
 };
 
 // Fills the verb's own fields (from the third on); false when one is bad.
@@ -231,6 +260,14 @@ inline bool ParseArguments(const std::vector<std::string_view>& fields, Command&
         return false;
       }
       command.data = std::move(*text);
+      return true;
+    }
+    case Verb::kMenu: {
+      auto path = ParseMenuPath(fields[2]);
+      if (!path) {
+        return false;
+      }
+      command.menu_path = std::move(*path);
       return true;
     }
     case Verb::kState:
