@@ -10,7 +10,7 @@ same run, with the runs interleaved, and printed as a ratio. docs/bench.md descr
   ./dev bench --soak   the endurance run: 100,000 mixed calls through the channel of a running
                        host, with its memory and handle counts after 10,000 and after 100,000
 
-Options: --rounds N (TOVARIN_BENCH_ROUNDS, 15), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
+Options: --rounds N (TOVARIN_BENCH_ROUNDS, 30), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
 import argparse
 import os
@@ -224,8 +224,11 @@ def measure_startup(session, rounds):
         "com": engine + ["--split-command-line", "--com"],
         "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
     }, rounds)
-    peaks = {"host": peak_mappings(session, host, "startup-host-smaps.log"),
-             "engine": peak_mappings(session, engine, "startup-engine-smaps.log")}
+    peaks = {}
+    for key, argv in (("host", host), ("engine", engine)):
+        runs = [peak_mappings(session, argv, "startup-%s-smaps.log" % key) for _ in range(3)]
+        names = set().union(*runs)
+        peaks[key] = {name: statistics.median(run.get(name, 0) for run in runs) for name in names}
     return times, peaks
 
 
@@ -327,10 +330,12 @@ def report_startup(start):
     _print_steps(times, "engine", memory=True)
     differences = {}
     for name in set(peaks["host"]) | set(peaks["engine"]):
-        differences[name] = peaks["host"].get(name, 0) - peaks["engine"].get(name, 0)
-    largest = sorted(differences.items(), key=lambda item: -abs(item[1]))[:8]
-    print("  resident memory at the peak, host minus bare engine program, by mapping (one run each,"
-          " %+.1f MiB in all):" % (sum(differences.values()) / 1024.0))
+        # X shared-memory images hold whatever is being drawn at the moment of the sample.
+        if not name.startswith("SYSV"):
+            differences[name] = peaks["host"].get(name, 0) - peaks["engine"].get(name, 0)
+    largest = sorted(differences.items(), key=lambda item: -abs(item[1]))[:6]
+    print("  resident at the peak, host minus bare engine program, by mapping (medians of 3 runs,"
+          " X shared memory left out; %+.1f MiB in all):" % (sum(differences.values()) / 1024.0))
     print("    " + ", ".join("%s %+d KiB" % (name, kib) for name, kib in largest if kib))
     print("  (a bare window without an engine: %.1f ms, peak %.1f MiB)"
           % (window.seconds * 1e3, window.kib / 1024.0))
@@ -487,7 +492,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--soak", action="store_true", help="run the endurance run instead")
     parser.add_argument("--rounds", type=int,
-                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "15")))
+                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "30")))
     parser.add_argument("--calls", type=int,
                         default=int(os.environ.get("TOVARIN_SOAK_CALLS", "100000")))
     parser.add_argument("--keep", action="store_true", help="keep the session folder")
