@@ -17,6 +17,7 @@
 namespace {
 
 constexpr wchar_t kTitle[] = L"Tovarin";
+constexpr wchar_t kEngineLibrary[] = L"flutter_windows.dll";
 constexpr Win32Window::Size kWindowSize{820, 680};
 
 Win32Window::Point CenteredOnPrimaryWorkArea() {
@@ -56,6 +57,16 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   const bool start_hidden = HasStartHiddenArgument(arguments);
   project.set_dart_entrypoint_arguments(std::move(arguments));
+
+  // The engine library is delay-loaded, so that a second start never maps it.
+  // Loaded here, a missing or broken one ends the start as an engine that
+  // cannot be created does, not with an exception at its first call.
+  UniqueHModule engine_library(::LoadLibraryW(kEngineLibrary));
+  if (!engine_library) {
+    (void)instance.mutex.release();
+    com.Abandon();
+    return 1;
+  }
 
   FlutterWindow window(project, instance_id, start_hidden);
   if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
