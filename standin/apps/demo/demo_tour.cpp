@@ -266,10 +266,11 @@ void Tour::ToggleStartAtLogin() {
 
 void Tour::OpenTrayMenu() {
   const HWND top = Top();
-  // The menu opens at the cursor: put it on the icon, as a user's click would.
+  // The menu opens at the cursor: put it on the icon's lower right corner, as
+  // a user's click would, leaving the icon in sight beside the menu.
   const RECT icon = TrayIconRect(top);
   if (!::IsRectEmpty(&icon)) {
-    (void)::SetCursorPos((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    (void)::SetCursorPos(icon.right - 1, icon.bottom - 1);
   }
   (void)::PostMessageW(top, kTrayCallbackMessage, kTrayIconId, WM_RBUTTONUP);
 }
