@@ -31,6 +31,9 @@ WINDOW_SIZE = (820, 680)
 
 METHODS = {"setTray", "notify", "setAutostart", "openUrl", "pickProgram", "show", "hide", "quit"}
 SHOTS = ("window", "tray-menu", "balloon")
+# The tour's second start repeats the data directory: blanks, quotes and a trailing backslash
+# must survive its command line for it to reach the same instance.
+DATA_DIR = 'demo tour "1"\\'
 
 
 @dataclass
@@ -75,7 +78,7 @@ def tour(wine, launch_exe, build_dir, registry):
         set_link_command('"%s" "%s" "%%1"' % (wine.windows_path(recorder), wine.windows_path(links)))
         try:
             host.start(
-                ["--data-dir=demo-tour", "--tour", "--tour-shots=" + wine.windows_path(shots)],
+                ["--data-dir=" + DATA_DIR, "--tour", "--tour-shots=" + wine.windows_path(shots)],
                 probe=False,
             )
             code = host.wait_exit(TOUR_TIMEOUT)
