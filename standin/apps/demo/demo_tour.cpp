@@ -242,8 +242,8 @@ void Tour::BeginStep(size_t index) {
 
 void Tour::CleanUpStep() {
   // Whatever a step left open must not hold up the steps after it.
-  for (const HWND menu : VisibleThreadWindows(kMenuClass)) {
-    (void)menu;
+  if (!VisibleThreadWindows(kMenuClass).empty()) {
+    // Closes the menu, submenus and all, as Esc pressed twice would.
     (void)::EndMenu();
   }
   for (const HWND dialog : VisibleThreadWindows(kDialogClass)) {
