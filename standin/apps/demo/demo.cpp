@@ -13,6 +13,20 @@ constexpr char kChannel[] = "app/desktop";
 constexpr size_t kRememberedLines = 8;
 constexpr char kProductName[] = "Tovarin";
 
+// How a reply reads on the page: plainer than the log.
+std::string PageSummary(const Reply& reply) {
+  if (reply.kind == Reply::Kind::kSuccess) {
+    if (const std::string* text = reply.value.AsString()) {
+      return *text;
+    }
+    return reply.value.IsNull() ? "ok" : Describe(reply.value);
+  }
+  if (reply.kind == Reply::Kind::kError) {
+    return "error " + reply.code;
+  }
+  return Describe(reply);
+}
+
 }  // namespace
 
 struct Demo::PendingReply {
@@ -105,7 +119,7 @@ void Demo::OnReply(const uint8_t* data, size_t size, void* user_data) {
   const Reply reply = DecodeReply(std::vector<uint8_t>(data, data + size));
   const std::string description = Describe(reply);
   Log("reply " + pending->method + " " + description);
-  demo->Remember(demo->page_.replies, pending->method + ": " + description);
+  demo->Remember(demo->page_.replies, pending->method + ": " + PageSummary(reply));
   if (pending->then) {
     pending->then(reply);
   }
