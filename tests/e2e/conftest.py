@@ -61,6 +61,12 @@ class Hosts:
         self.made.append(host)
         return host
 
+    def installed(self, folder):
+        """A host that runs tovarin.exe where an installer put it; not started yet."""
+        host = Host(self._wine, self._launch_exe, folder, in_place=True)
+        self.made.append(host)
+        return host
+
     def start(self, args=(), **options):
         """A started host (see Host.start); with the probe, its app has said hello."""
         return self.new().start(args, **options)

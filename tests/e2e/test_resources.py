@@ -4,6 +4,7 @@ import re
 import struct
 import subprocess
 import xml.etree.ElementTree as ElementTree
+from pathlib import Path
 
 import pytest
 
@@ -61,11 +62,36 @@ def test_icon_group_has_eight_32_bit_images(exe, listed):
         assert _image_size_and_depth(_raw(exe, RT_ICON, image_id)) == (size, size, 32)
 
 
-def test_version_record_is_present(exe, listed):
+def _project_version():
+    """x.y.z[.w] of project(tovarin VERSION ...), the one place the version is set."""
+    text = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    version = re.search(r"project\(tovarin VERSION ([0-9.]+)", text).group(1)
+    parts = [int(part) for part in version.split(".")]
+    return parts + [0] * (4 - len(parts))
+
+
+def _version_string(record, name):
+    key = (name + "\0").encode("utf-16-le")
+    start = record.index(key) + len(key)
+    start += (4 - start % 4) % 4  # the value is aligned to 32 bits
+    end = start
+    while record[end : end + 2] != b"\0\0":
+        end += 2
+    return record[start:end].decode("utf-16-le")
+
+
+def test_version_record_carries_the_project_version(exe, listed):
     assert (RT_VERSION, "1") in listed
     record = _raw(exe, RT_VERSION, 1)
     assert "VS_VERSION_INFO".encode("utf-16-le") in record
-    assert struct.pack("<I", 0xFEEF04BD) in record
+    fixed = record.index(struct.pack("<I", 0xFEEF04BD))
+    file_ms, file_ls, product_ms, product_ls = struct.unpack("<4I", record[fixed + 8 : fixed + 24])
+    major, minor, patch, tweak = _project_version()
+    assert (file_ms, file_ls) == (major << 16 | minor, patch << 16 | tweak)
+    assert (product_ms, product_ls) == (file_ms, file_ls)
+    text = "%d.%d.%d.%d" % (major, minor, patch, tweak)
+    assert _version_string(record, "FileVersion") == text
+    assert _version_string(record, "ProductVersion") == text
 
 
 def test_manifest_declares_per_monitor_v2_and_as_invoker(exe, listed):

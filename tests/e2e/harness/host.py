@@ -35,12 +35,17 @@ def wait_until(read, accept, timeout=10, interval=0.05, what="condition"):
 
 
 class Host:
-    def __init__(self, session, launch_exe, source_bundle, without=()):
+    def __init__(self, session, launch_exe, source_bundle, without=(), in_place=False):
+        """A host on a private copy of source_bundle, or with in_place on source_bundle itself
+        (an installed host, whose folder the test owns)."""
         self.session = session
         self.launch_exe = Path(launch_exe)
         self.dir = session.new_dir("host")
-        self.bundle = self.dir / "bundle"
-        shutil.copytree(source_bundle, self.bundle)
+        if in_place:
+            self.bundle = Path(source_bundle)
+        else:
+            self.bundle = self.dir / "bundle"
+            shutil.copytree(source_bundle, self.bundle)
         for relative in without:
             target = self.bundle / relative
             if target.is_dir():
@@ -139,6 +144,13 @@ class Host:
         text = path.read_text(encoding="utf-8", errors="replace")
         prefix = "launch: "
         return [line[len(prefix) :] for line in text.splitlines() if line.startswith(prefix)]
+
+    def pid(self):
+        """The host's Windows process id, once launch.exe has started it (None before)."""
+        for line in self._launch_lines():
+            if line.startswith("pid "):
+                return int(line.split(" ")[1])
+        return None
 
     def windows(self):
         """(window handle, visible) for every appearance or visibility change that launch.exe saw

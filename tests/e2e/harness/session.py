@@ -147,6 +147,10 @@ class WineSession:
     def env(self, extra=None):
         env = dict(os.environ)
         env.update(WINEPREFIX=str(self.prefix), DISPLAY=self.display, WINEDEBUG="-all")
+        # Wine turns each Start-menu shortcut saved in the prefix into a desktop entry under the
+        # Linux user's home; tests must leave that alone.
+        overrides = [o for o in env.get("WINEDLLOVERRIDES", "").split(";") if o]
+        env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winemenubuilder.exe=d"])
         env.pop(SESSION_ENV, None)
         env.pop("TOVARIN_PROBE_PORT", None)
         if extra:

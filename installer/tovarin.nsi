@@ -1,0 +1,223 @@
+; Tovarin's installer: per user, no administrator, cleans up after itself.
+;
+; Built by the `installer` target (installer/CMakeLists.txt), which defines:
+;   VERSION       the project's version (x.y.z); VERSION_QUAD the same as x.y.z.w
+;   LINK_SCHEME   the application's own link scheme
+;   FILES         the include written by stage.cmake (what to install and remove)
+;   ICON          the application's icon
+;   OUTFILE       the installer to write
+;
+; Exit codes in silent mode (/S): 0 done, 3 tovarin.exe (or a library it loaded) is in use in the
+; install folder and nothing was changed; others are NSIS's own (1 cancelled, 2 aborted).
+
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+
+!include LogicLib.nsh
+!include MUI2.nsh
+!include "${FILES}"
+
+!define PRODUCT "Tovarin"
+!define HOST_EXE "tovarin.exe"
+!define UNINSTALLER "uninstall.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovarin"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define STARTUP_APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
+!define RUN_VALUE "Kestrane VPN"
+!define SCHEME_KEY "Software\Classes\${LINK_SCHEME}"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define EXIT_IN_USE 3
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+; An upgrade goes where the last install went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${HOST_EXE}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+VIProductVersion "${VERSION_QUAD}"
+VIFileVersion "${VERSION_QUAD}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 ${PRODUCT}"
+
+; Sets $R9 to the first binary of the install folder that cannot be opened for writing. A running
+; program's executable and the libraries it loaded cannot, so this finds a running host without
+; looking for processes by name. Opening for appending changes nothing; a missing file is skipped
+; (opening it would create it).
+!macro FIND_FILE_IN_USE _file
+  ${If} $R9 == ""
+  ${AndIf} ${FileExists} "$INSTDIR\${_file}"
+    ClearErrors
+    FileOpen $R8 "$INSTDIR\${_file}" a
+    ${If} ${Errors}
+      StrCpy $R9 "${_file}"
+    ${Else}
+      FileClose $R8
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Half-replaced or half-removed is worse than untouched: stop before changing anything while the
+; host runs from the install folder. Silent mode ends with EXIT_IN_USE.
+!macro DEFINE_STOP_IF_IN_USE _un _action
+Function ${_un}StopIfInUse
+  retry:
+    StrCpy $R9 ""
+    !insertmacro TOVARIN_FOR_EACH_BINARY FIND_FILE_IN_USE
+    ${If} $R9 != ""
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${PRODUCT} is running from $INSTDIR, so it cannot be ${_action}.$\r$\n$\r$\nQuit ${PRODUCT}, then choose Retry." \
+        /SD IDCANCEL IDRETRY retry
+      SetErrorLevel ${EXIT_IN_USE}
+      Quit
+    ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_STOP_IF_IN_USE "" "updated"
+!insertmacro DEFINE_STOP_IF_IN_USE "un." "uninstalled"
+
+; Whether the program of command line $R0 starts with the path $R1, letter case aside, whether the
+; command quotes it ("C:\x\tovarin.exe" --autostart) or not (C:\x\tovarin.exe --autostart). With
+; $R2 = "whole", the program must be that path exactly; otherwise $R1 is a folder ending in "\"
+; and the program must lie inside it. Result in $R3: 1 or 0.
+!macro DEFINE_COMMAND_RUNS _un
+Function ${_un}CommandRuns
+  Push $R4
+  Push $R5
+  StrCpy $R3 0
+  StrCpy $R5 " "
+  trim:
+    StrCpy $R4 $R0 1
+    ${If} $R4 == " "
+      StrCpy $R0 $R0 "" 1
+      Goto trim
+    ${EndIf}
+  ${If} $R4 == '"'
+    StrCpy $R0 $R0 "" 1
+    StrCpy $R5 '"'
+  ${EndIf}
+  StrLen $R4 $R1
+  StrCpy $R4 $R0 $R4
+  ${If} $R4 == $R1
+    ${If} $R2 != "whole"
+      StrCpy $R3 1
+    ${Else}
+      StrLen $R4 $R1
+      StrCpy $R4 $R0 1 $R4
+      ${If} $R4 == $R5
+        StrCpy $R3 1
+      ${ElseIf} $R4 == ""
+      ${AndIf} $R5 == " "
+        StrCpy $R3 1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $R5
+  Pop $R4
+FunctionEnd
+!macroend
+!insertmacro DEFINE_COMMAND_RUNS ""
+!insertmacro DEFINE_COMMAND_RUNS "un."
+
+; The link scheme goes to this install unless another program handles it: the user's own
+; registration, or else the machine's, which a user registration would hide.
+Function RegisterLinkScheme
+  ReadRegStr $R0 HKCU "${SCHEME_KEY}\shell\open\command" ""
+  ${If} $R0 == ""
+    ReadRegStr $R0 HKLM "Software\Classes\${LINK_SCHEME}\shell\open\command" ""
+  ${EndIf}
+  ${If} $R0 != ""
+    StrCpy $R1 "$INSTDIR\"
+    StrCpy $R2 "inside"
+    Call CommandRuns
+    ${If} $R3 != 1
+      Return
+    ${EndIf}
+  ${EndIf}
+  WriteRegStr HKCU "${SCHEME_KEY}" "" "URL:${PRODUCT} link"
+  WriteRegStr HKCU "${SCHEME_KEY}" "URL Protocol" ""
+  WriteRegStr HKCU "${SCHEME_KEY}\DefaultIcon" "" "$INSTDIR\${HOST_EXE},0"
+  WriteRegStr HKCU "${SCHEME_KEY}\shell\open\command" "" '"$INSTDIR\${HOST_EXE}" --link "%1"'
+FunctionEnd
+
+Section "${PRODUCT}" SectionHost
+  SetShellVarContext current
+  Call StopIfInUse
+
+  !insertmacro TOVARIN_INSTALL_FILES
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\${HOST_EXE}" "" "$INSTDIR\${HOST_EXE}" 0
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${HOST_EXE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  SectionGetSize ${SectionHost} $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  Call RegisterLinkScheme
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext current
+  Call un.StopIfInUse
+
+  ; Start at login, only when it starts this install's host.
+  ClearErrors
+  ReadRegStr $R0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  ${IfNot} ${Errors}
+    StrCpy $R1 "$INSTDIR\${HOST_EXE}"
+    StrCpy $R2 "whole"
+    Call un.CommandRuns
+    ${If} $R3 == 1
+      DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+      DeleteRegValue HKCU "${STARTUP_APPROVED_KEY}" "${RUN_VALUE}"
+    ${EndIf}
+  ${EndIf}
+
+  ; The link scheme, only while it still leads into this install.
+  ReadRegStr $R0 HKCU "${SCHEME_KEY}\shell\open\command" ""
+  ${If} $R0 != ""
+    StrCpy $R1 "$INSTDIR\"
+    StrCpy $R2 "inside"
+    Call un.CommandRuns
+    ${If} $R3 == 1
+      DeleteRegKey HKCU "${SCHEME_KEY}"
+    ${EndIf}
+  ${EndIf}
+
+  ; The entry and the shortcut belong to the last install; another folder's stay.
+  ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 == ""
+  ${OrIf} $R0 == $INSTDIR
+    Delete "${SHORTCUT}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
+
+  !insertmacro TOVARIN_REMOVE_FILES
+  Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir "$INSTDIR"
+SectionEnd
