@@ -68,17 +68,6 @@ def verdict(ok):
     return "meets target" if ok else "MISSES target"
 
 
-def wait_for_window(session, title, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", session.display],
-                              capture_output=True, text=True).stdout
-        if '"%s"' % title in tree:
-            return
-        time.sleep(0.1)
-    raise SystemExit("bench: the running instance never showed its window")
-
-
 def main():
     session = WineSession.create()
     try:
@@ -88,7 +77,8 @@ def main():
 
         running = session.spawn(wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
                                 session.root / "running.out", session.root / "running.err")
-        wait_for_window(session, "Tovarin")
+        if session.wait_for_window("Tovarin", running) is None:
+            raise SystemExit("bench: the running instance never showed its window")
         handoff = compare(session, "handoff",
                           wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
                           wine + [str(BUILD / "bench" / "bare_console.exe")], ROUNDS)

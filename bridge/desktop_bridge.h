@@ -19,6 +19,8 @@
 
 #include "tray/tray_icon.h"
 
+struct HandOver;
+
 class DesktopBridge {
  public:
   // `messenger` outlives the bridge; `window` is the main window.
@@ -42,6 +44,10 @@ class DesktopBridge {
   void SendEvent(const std::string& name,
                  std::unique_ptr<flutter::EncodableValue> arguments = nullptr);
 
+  // A second start handed over its command line: "secondInstance", then the
+  // window comes forward and "shown" follows.
+  void HandleSecondInstance(const HandOver& hand_over);
+
  private:
   using Result = flutter::MethodResult<flutter::EncodableValue>;
   struct Method;
@@ -59,6 +65,10 @@ class DesktopBridge {
   void HandleQuit(const flutter::EncodableValue* arguments, Result& result);
 
   void ApplyMinimumTrackSize(MINMAXINFO* info) const;
+  void SendSessionEnding(LPARAM flags);
+  // Runs the message loop until "quit" or the grace period is over.
+  void FinishBeforeSessionEnds();
+  void SendPowerEvent(WPARAM event);
   void HandleTrayCallback(UINT event);
   void ShowTrayMenu();
 
@@ -71,6 +81,9 @@ class DesktopBridge {
   UINT taskbar_created_message_;
   UINT activate_message_;
   uint64_t instance_id_;
+  // Expires with the bridge: a loop run from inside the bridge checks it
+  // before touching the bridge again.
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 #endif  // BRIDGE_DESKTOP_BRIDGE_H_

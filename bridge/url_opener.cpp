@@ -45,10 +45,13 @@ std::wstring EscapeLinkForShell(const std::wstring& link) {
   return escaped;
 }
 
-bool OpenUrl(HWND owner, const std::wstring& link) {
-  const std::wstring escaped = EscapeLinkForShell(link);
-  const HINSTANCE outcome =
-      ::ShellExecuteW(owner, L"open", escaped.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+bool ShellOpenSucceeded(HINSTANCE outcome) {
   // Not a real handle: a number above 32 means success.
   return reinterpret_cast<INT_PTR>(outcome) > 32;
+}
+
+bool OpenUrl(HWND owner, const std::wstring& link) {
+  const std::wstring escaped = EscapeLinkForShell(link);
+  return ShellOpenSucceeded(
+      ::ShellExecuteW(owner, L"open", escaped.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
 }

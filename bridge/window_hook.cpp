@@ -44,6 +44,20 @@ std::optional<LRESULT> DesktopBridge::HandleWindowMessage(UINT message,
     case kTrayCallbackMessage:
       HandleTrayCallback(LOWORD(lparam));
       return 0;
+    case WM_QUERYENDSESSION:
+      SendSessionEnding(lparam);
+      // The host never holds up the end of the user's session.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process is ended as soon as this returns.
+      if (wparam != FALSE) {
+        FinishBeforeSessionEnds();
+        return 0;
+      }
+      break;
+    case WM_POWERBROADCAST:
+      SendPowerEvent(wparam);
+      return TRUE;
     default:
       break;
   }

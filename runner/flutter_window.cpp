@@ -7,7 +7,10 @@
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
                              bool start_hidden)
-    : project_(project), instance_id_(instance_id), start_hidden_(start_hidden) {}
+    : project_(project),
+      instance_id_(instance_id),
+      start_hidden_(start_hidden),
+      hand_over_(instance_id) {}
 
 FlutterWindow::~FlutterWindow() {
   // Destroyed here, while this object is whole, so that WM_DESTROY runs this
@@ -45,9 +48,16 @@ void FlutterWindow::OnFirstFrame() {
   if (!start_hidden_) {
     Show();
   }
+  // Held until now: by its first frame the application listens for events.
+  hand_over_.SetReceiver([this](const HandOver& hand_over) {
+    if (bridge_) {
+      bridge_->HandleSecondInstance(hand_over);
+    }
+  });
 }
 
 void FlutterWindow::OnDestroying() {
+  hand_over_.Close();
   std::exchange(bridge_, nullptr).reset();
   std::exchange(controller_, nullptr).reset();
   Win32Window::OnDestroying();

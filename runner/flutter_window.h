@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "runner/hand_over_window.h"
 #include "runner/win32_window.h"
 
 class DesktopBridge;
@@ -29,6 +30,9 @@ class FlutterWindow : public Win32Window {
   flutter::DartProject project_;
   uint64_t instance_id_;
   bool start_hidden_;
+  // Findable by second starts from construction, before the engine runs, until
+  // the window is destroyed; what arrives before the first frame is held.
+  HandOverWindow hand_over_;
   // Both are released in OnDestroying, the bridge first: its channel uses
   // the engine's messenger.
   std::unique_ptr<flutter::FlutterViewController> controller_;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "common/activation.h"
 
 namespace {
@@ -11,6 +13,7 @@ constexpr size_t kDataDirPrefixLength = sizeof(kDataDirPrefix) - 1;
 constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr uint64_t kInstanceIdMask = 0x7fffffffull;
+constexpr DWORD kFindRetryMs = 50;
 
 }  // namespace
 
@@ -43,7 +46,53 @@ InstanceClaim ClaimInstance(uint64_t instance_id) {
   return claim;
 }
 
-void HandOffToRunningInstance(uint64_t instance_id) {
+HWND FindHandOverWindow(uint64_t instance_id, DWORD timeout_ms) {
+  const std::wstring name = HandOverWindowName(instance_id);
+  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
+  for (;;) {
+    HWND window = ::FindWindowExW(HWND_MESSAGE, nullptr, kHandOverWindowClass, name.c_str());
+    if (window != nullptr || ::GetTickCount64() >= deadline) {
+      return window;
+    }
+    // A second start has no window and nothing else to do while it waits.
+    ::Sleep(kFindRetryMs);
+  }
+}
+
+bool SendHandOver(HWND window, const std::vector<uint8_t>& payload) {
+  COPYDATASTRUCT copy{};
+  copy.dwData = static_cast<ULONG_PTR>(kHandOverTag);
+  copy.cbData = static_cast<DWORD>(payload.size());
+  copy.lpData = const_cast<uint8_t*>(payload.data());
+  DWORD_PTR answer = FALSE;
+  // A send that times out is withdrawn, so the broadcast that follows cannot
+  // bring the window forward a second time.
+  const LRESULT sent =
+      ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                            SMTO_ABORTIFHUNG, kHandOverSendTimeoutMs, &answer);
+  return sent != 0 && answer == TRUE;
+}
+
+void HandOffToRunningInstance(uint64_t instance_id,
+                              const HandOver& hand_over,
+                              DWORD find_timeout_ms) {
+  if (const std::optional<std::vector<uint8_t>> payload = EncodeHandOver(hand_over)) {
+    if (HWND window = FindHandOverWindow(instance_id, find_timeout_ms)) {
+      DWORD process_id = 0;
+      if (::GetWindowThreadProcessId(window, &process_id) != 0) {
+        // Lets that process take the foreground when it answers; without the
+        // permission its window still shows, only perhaps not in front.
+        (void)::AllowSetForegroundWindow(process_id);
+      }
+      if (SendHandOver(window, *payload)) {
+        return;
+      }
+    }
+  }
+  BroadcastActivation(instance_id);
+}
+
+void BroadcastActivation(uint64_t instance_id) {
   // Lets the running instance take the foreground when it answers.
   ::AllowSetForegroundWindow(ASFW_ANY);
   const UINT activate = RegisterActivationMessage();

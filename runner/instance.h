@@ -3,10 +3,13 @@
 #ifndef RUNNER_INSTANCE_H_
 #define RUNNER_INSTANCE_H_
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/hand_over.h"
 #include "common/unique_handle.h"
 
 // The low 31 bits of the 64-bit FNV-1a hash of the last "--data-dir=" value
@@ -27,7 +30,27 @@ struct InstanceClaim {
 
 InstanceClaim ClaimInstance(uint64_t instance_id);
 
+// How long a second start looks for the running instance's hand-over window
+// (it may still be starting), and how long it waits for the answer.
+inline constexpr DWORD kHandOverFindTimeoutMs = 5000;
+inline constexpr DWORD kHandOverSendTimeoutMs = 5000;
+
+// The running instance's hand-over window, looked for again and again until
+// `timeout_ms` has passed; null when none appeared.
+HWND FindHandOverWindow(uint64_t instance_id, DWORD timeout_ms);
+
+// True when the window took the payload (answered TRUE in time).
+bool SendHandOver(HWND window, const std::vector<uint8_t>& payload);
+
+// The second start: gives the running instance `hand_over` and lets it come
+// to the front. When no hand-over window appears within `find_timeout_ms`
+// (an older build, or one still starting) or the hand-over is not taken, the
+// activation broadcast asks it to come forward instead.
+void HandOffToRunningInstance(uint64_t instance_id,
+                              const HandOver& hand_over,
+                              DWORD find_timeout_ms = kHandOverFindTimeoutMs);
+
 // Tells the running instance to come forward. Fire and forget.
-void HandOffToRunningInstance(uint64_t instance_id);
+void BroadcastActivation(uint64_t instance_id);
 
 #endif  // RUNNER_INSTANCE_H_

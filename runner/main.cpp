@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/hand_over.h"
 #include "common/unique_handle.h"
 #include "common/window_geometry.h"
 #include "runner/command_line.h"
@@ -38,11 +39,18 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   flutter::DartProject project(L"data");
   std::vector<std::string> arguments = ReadCommandLineArguments();
+  // Refused before anything is claimed, started or handed over.
+  if (!IsAcceptedLinkStart(arguments, LinkScheme())) {
+    return 1;
+  }
   const uint64_t instance_id = ComputeInstanceId(arguments);
 
   InstanceClaim instance = ClaimInstance(instance_id);
   if (!instance.is_running_instance) {
-    HandOffToRunningInstance(instance_id);
+    // Closed before the hand-off, which may wait: a lingering handle would
+    // keep the name alive after the running instance has gone.
+    instance.mutex.reset();
+    HandOffToRunningInstance(instance_id, HandOver{std::move(arguments), ReadWorkingDirectory()});
     return 0;
   }
 

@@ -72,12 +72,18 @@ def parse_arguments(argv):
     return keep, gtest_filter, pytest_args, run_unit, run_e2e
 
 
-# In-process suites whose windows depend on the DPI: run once more at 150 %.
+# The unit-test files whose windows depend on the DPI, run once more at 150 %. Each test file holds
+# one GoogleTest suite; each file is named here with the tests of its suite that rerun.
 SCALED_DPI = 144
-SCALED_DPI_FILTER = "--gtest_filter=Win32WindowTest.*:TrayWindowHookTest.*"
+SCALED_DPI_SUITES = {
+    "win32_window_test.cpp": "Win32WindowTest.*",
+    "tray_window_hook_test.cpp": "TrayHookTest.*",
+    "tray_icon_test.cpp": "TrayIconTest.LoadsTheImageAtTheSmallIconSizeOfTheDpi",
+}
+SCALED_DPI_FILTER = "--gtest_filter=" + ":".join(SCALED_DPI_SUITES.values())
 
 
-def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None):
+def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_suites=()):
     exe = build_dir / "tests" / "tovarin_unit_tests.exe"
     label = "unit tests" if dpi is None else "unit tests at %d DPI" % dpi
     print("=== %s: %s" % (label, exe), flush=True)
@@ -107,9 +113,21 @@ def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None):
     failed_before = tally.failed
     if report.exists():
         tally.add_junit(report)
+        if expected_suites:
+            missing = sorted(set(expected_suites) - suites_run(report))
+            if missing:
+                print("no test ran in %s: counted as a failure" % ", ".join(missing))
+                tally.failed += 1
     if code != 0 and tally.failed == failed_before:
         print("the unit tests ended with %d without a failing test: counted as a failure" % code)
         tally.failed += 1
+
+
+def suites_run(report):
+    """The GoogleTest suites of a report that have at least one test case."""
+    root = ElementTree.parse(report).getroot()
+    return {suite.get("name") for suite in root.iter("testsuite")
+            if suite.find("testcase") is not None}
 
 
 def _stop_pytest(process):
@@ -186,7 +204,8 @@ def main(argv):
         if run_unit:
             run_unit_tests(session, build_dir, gtest_filter, tally)
             if gtest_filter is None:
-                run_unit_tests(session, build_dir, SCALED_DPI_FILTER, tally, dpi=SCALED_DPI)
+                run_unit_tests(session, build_dir, SCALED_DPI_FILTER, tally, dpi=SCALED_DPI,
+                               expected_suites=[pattern.split(".")[0] for pattern in SCALED_DPI_SUITES.values()])
         if run_e2e:
             run_e2e_tests(session, build_dir, pytest_args, tally)
     except KeyboardInterrupt:

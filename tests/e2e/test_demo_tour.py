@@ -45,8 +45,8 @@ class TourRun:
     shots: Path
     shots_windows: str
     links: list
-    icons_before: int
-    icons_after: int
+    icons_before: list
+    icons_after: list
     run_value_after: object
     processes_after: list = field(default_factory=list)
 
@@ -56,9 +56,16 @@ class TourRun:
         return [line[len(prefix):] for line in self.log if line.startswith(prefix)]
 
 
-def _count_tray_icons(wine, tool):
-    _, output = wine.run(["wine", str(tool)])
-    return int(output.split()[-1])
+def _tray_tooltips(wine, tool):
+    """The tooltip of every icon in the notification area (tray_windows.exe, see test_tray)."""
+    code, output = wine.run(["wine", str(tool), "icons"], check=False)
+    assert code == 0, "tray_windows.exe icons ended with %d: %s" % (code, output)
+    tips = []
+    for line in output.splitlines():
+        fields = line.split()
+        if fields and fields[0] == "icon":
+            tips.append("" if fields[5] == "-" else bytes.fromhex(fields[5]).decode("utf-16-le"))
+    return tips
 
 
 @pytest.fixture(scope="module")
@@ -67,13 +74,13 @@ def tour(wine, launch_exe, build_dir, registry):
     if not bundle.exists():
         pytest.fail("%s is missing: build the target bundle first" % bundle)
     recorder = built_tool(build_dir, "url_recorder")
-    tray_icons = built_tool(build_dir, "tray_icons")
+    tray_windows = built_tool(build_dir, "tray_windows")
     host = Host(wine, launch_exe, bundle)
     shots = wine.new_dir("tour-shots")
     links = wine.new_dir("tour-links") / "opened.txt"
 
     registry.write_strings({RUN_KEY: {RUN_VALUE: None}})
-    icons_before = _count_tray_icons(wine, tray_icons)
+    icons_before = _tray_tooltips(wine, tray_windows)
     with shell_link_command(registry) as set_link_command:
         set_link_command('"%s" "%s" "%%1"' % (wine.windows_path(recorder), wine.windows_path(links)))
         try:
@@ -99,7 +106,7 @@ def tour(wine, launch_exe, build_dir, registry):
         shots_windows=wine.windows_path(shots),
         links=opened,
         icons_before=icons_before,
-        icons_after=_count_tray_icons(wine, tray_icons),
+        icons_after=_tray_tooltips(wine, tray_windows),
         run_value_after=registry.read_text(RUN_KEY, RUN_VALUE),
         processes_after=wine.wine_pids(host.exe),
     )
@@ -184,4 +191,5 @@ def test_the_screenshots_are_saved(tour):
 def test_nothing_is_left_behind(tour):
     assert tour.processes_after == []
     assert tour.icons_after == tour.icons_before
+    assert not [tip for tip in tour.icons_after if tip.startswith("Tovarin")]
     assert tour.run_value_after is None

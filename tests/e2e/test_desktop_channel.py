@@ -18,6 +18,7 @@ from channel_support import (  # noqa: F401 - fixtures
     shared_host,
     success,
 )
+from harness import codec
 
 WM_CLOSE = 0x0010
 WM_SYSCOMMAND = 0x0112
@@ -136,18 +137,22 @@ def activate_message(wine, build_dir):
     return int(output.split()[-1])
 
 
-def test_second_start_brings_the_running_instance_forward_once(hosts):
+def test_second_start_brings_the_running_instance_forward_once(hosts, wine):
     data_dir = "--data-dir=C:\\Tovarin hand-off"
     first = hosts.start([data_dir])
     _minimised(first)
 
     second = hosts.new()
-    second.start([data_dir], probe=False, watch=True)
+    cwd = wine.windows_path(second.dir)
+    second.start([data_dir], cwd=cwd, probe=False, watch=True)
     assert second.wait_exit() == 0
     assert second.windows() == []
 
     state = first.wait_state(lambda s: not s.iconic, what="a restored window")
     assert (state.visible, state.foreground) == (True, True)
+    assert next_event(first.probe) == codec.encode_method_call(
+        "secondInstance", {"arguments": [data_dir], "workingDirectory": cwd}
+    )
     assert next_event(first.probe) == event("shown")
     assert quiet_events(first.probe) == []
 

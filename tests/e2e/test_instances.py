@@ -22,45 +22,51 @@ def _quiet_events(host):
     return host.probe.pending_events()
 
 
-def _hand_off(hosts, args):
+def _hand_off(hosts, wine, args):
+    """A second start from a folder of its own, which the running instance is told about."""
     second = hosts.new()
-    second.start(args, probe=False, watch=True)
+    cwd = wine.windows_path(second.dir)
+    second.start(args, cwd=cwd, probe=False, watch=True)
     assert second.wait_exit() == 0
     assert second.windows() == []
+    return MethodCall("secondInstance", {"arguments": list(args), "workingDirectory": cwd})
 
 
-def test_second_start_brings_the_first_forward(hosts):
+def test_second_start_brings_the_first_forward(hosts, wine):
     first = hosts.start(["--data-dir=C:\\Tovarin Data"])
     _minimised(first)
 
-    _hand_off(hosts, ["--autostart", "--data-dir=C:\\Tovarin Data"])
+    handed_over = _hand_off(hosts, wine, ["--autostart", "--data-dir=C:\\Tovarin Data"])
 
     state = first.wait_state(lambda s: not s.iconic, what="a restored window")
     assert state.visible
+    assert first.probe.next_event() == handed_over
     assert first.probe.next_event() == SHOWN
     assert _quiet_events(first) == []
 
 
-def test_second_start_shows_a_hidden_first(hosts):
+def test_second_start_shows_a_hidden_first(hosts, wine):
     first = hosts.start(["--hidden", "--data-dir=hidden"])
     first.wait_frames(1)
 
-    _hand_off(hosts, ["--data-dir=hidden"])
+    handed_over = _hand_off(hosts, wine, ["--data-dir=hidden"])
 
     first.wait_state(lambda s: s.visible, what="a visible window")
+    assert first.probe.next_event() == handed_over
     assert first.probe.next_event() == SHOWN
 
 
-def test_different_data_dirs_run_side_by_side(hosts):
+def test_different_data_dirs_run_side_by_side(hosts, wine):
     # Letter case makes a different data directory.
     upper = hosts.start(["--data-dir=C:\\Side"])
     lower = hosts.start(["--data-dir=c:\\side"])
     for host in (upper, lower):
         _minimised(host)
 
-    _hand_off(hosts, ["--data-dir=c:\\side"])
+    handed_over = _hand_off(hosts, wine, ["--data-dir=c:\\side"])
 
     lower.wait_state(lambda s: not s.iconic, what="a restored window")
+    assert lower.probe.next_event() == handed_over
     assert lower.probe.next_event() == SHOWN
     assert _quiet_events(upper) == []
     assert upper.probe.state().iconic

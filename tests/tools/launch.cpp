@@ -15,27 +15,13 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace {
 
 constexpr int kUsageError = 120;
 constexpr int kStartError = 121;
 constexpr DWORD kWatchIntervalMs = 5;
-
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') {
@@ -145,8 +131,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "launch: CreateProcessW failed, error %lu\n", GetLastError());
     return kStartError;
   }
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
+  UniqueKernelHandle process(info.hProcess);
+  UniqueKernelHandle thread(info.hThread);
   std::printf("launch: pid %lu\n", info.dwProcessId);
   std::fflush(stdout);
 

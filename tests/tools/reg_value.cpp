@@ -12,27 +12,12 @@
 #include <cwchar>
 #include <vector>
 
+#include "common/unique_handle.h"
+
 namespace {
 
 constexpr int kMissing = 1;
 constexpr int kUsageError = 2;
-
-class UniqueKey {
- public:
-  UniqueKey() = default;
-  UniqueKey(const UniqueKey&) = delete;
-  UniqueKey& operator=(const UniqueKey&) = delete;
-  ~UniqueKey() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-  HKEY get() const { return key_; }
-  HKEY* put() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 }  // namespace
 
@@ -48,7 +33,7 @@ int wmain(int argc, wchar_t** argv) {
   } else {
     return kUsageError;
   }
-  UniqueKey key;
+  UniqueHKey key;
   if (RegOpenKeyExW(root, argv[2], 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
     return kMissing;
   }

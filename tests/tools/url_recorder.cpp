@@ -9,40 +9,13 @@
 
 #include <string>
 
+#include "common/unique_handle.h"
+#include "common/utf.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 3;
-
-class UniqueFile {
- public:
-  explicit UniqueFile(HANDLE handle) : handle_(handle) {}
-  UniqueFile(const UniqueFile&) = delete;
-  UniqueFile& operator=(const UniqueFile&) = delete;
-  ~UniqueFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int length = static_cast<int>(text.size());
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), size, nullptr, nullptr);
-  }
-  return utf8;
-}
 
 }  // namespace
 
@@ -53,7 +26,7 @@ int wmain(int argc, wchar_t** argv) {
   // Appending keeps every link when several openings overlap.
   UniqueFile log(CreateFileW(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (log.get() == INVALID_HANDLE_VALUE) {
+  if (!log) {
     return kWriteError;
   }
   const std::string line = ToUtf8(argv[2]) + "\n";

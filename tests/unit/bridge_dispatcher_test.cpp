@@ -13,11 +13,12 @@ namespace {
 using bridge_test::BridgeTest;
 using bridge_test::EventNames;
 using bridge_test::kChannel;
-using bridge_test::PumpMessages;
+using bridge_test::PumpPending;
 using bridge_test::Reply;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
+using namespace std::string_literals;
 
 using BridgeDispatchTest = BridgeTest;
 
@@ -63,8 +64,16 @@ TEST_F(BridgeDispatchTest, EveryCallGetsExactlyOneAnswer) {
     cases.push_back({"openUrl", EncodableValue(link), Reply::Kind::kError, "bad_url",
                      "only http and https links are opened"});
   }
-  for (const char* method : {"Show", "QUIT", "settray", "show ", "", "unknown"}) {
+  // Names are matched exactly: letter case, blanks and an embedded NUL make another name.
+  for (const std::string& method :
+       {"Show"s, "QUIT"s, "settray"s, "Notify"s, "SETAUTOSTART"s, "openURL"s, "PickProgram"s,
+        "hide "s, " hide"s, "hide\0"s, ""s, "unknown"s}) {
     cases.push_back({method, EncodableValue(EncodableMap{}), Reply::Kind::kNotImplemented, "", ""});
+  }
+  // A method that takes no arguments answers whatever comes with it.
+  cases.push_back({"hide", std::nullopt, Reply::Kind::kSuccess, "", ""});
+  for (const EncodableValue& value : not_maps) {
+    cases.push_back({"hide", value, Reply::Kind::kSuccess, "", ""});
   }
   cases.push_back({"notify", EncodableValue(EncodableMap{}), Reply::Kind::kSuccess, "", ""});
   cases.push_back({"notify",
@@ -102,7 +111,7 @@ TEST_F(BridgeDispatchTest, QuitAnswersBeforeThePostedCloseDestroysTheWindow) {
   MSG pending;
   EXPECT_TRUE(::PeekMessageW(&pending, hwnd(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
 
-  PumpMessages();
+  PumpPending();
 
   EXPECT_FALSE(::IsWindow(hwnd()));
   EXPECT_TRUE(messenger_.sent().empty()) << "the close that quit posted is not a close request";

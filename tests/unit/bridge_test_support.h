@@ -1,20 +1,16 @@
-// Shared pieces of the bridge tests: an in-process stand-in for the engine's
-// messenger, a real hidden top-level window that offers its messages to the
-// bridge first (as the host window does), and a fixture joining the two.
+// Shared pieces of the bridge tests: a real hidden top-level window that
+// offers its messages to the bridge first (as the host window does), and a
+// fixture joining it to a bridge on the fake messenger.
 #ifndef TESTS_UNIT_BRIDGE_TEST_SUPPORT_H_
 #define TESTS_UNIT_BRIDGE_TEST_SUPPORT_H_
 
 #include <windows.h>
 
-#include <flutter/binary_messenger.h>
 #include <flutter/encodable_value.h>
-#include <flutter/method_call.h>
-#include <flutter/method_result_functions.h>
 #include <flutter/standard_method_codec.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,109 +19,19 @@
 
 #include "bridge/desktop_bridge.h"
 #include "common/unique_handle.h"
+#include "fake_messenger.h"
+#include "message_pump.h"
 
 namespace bridge_test {
 
 inline constexpr char kChannel[] = "app/desktop";
 inline constexpr uint64_t kInstanceId = 0x5eed1234;
 
-// Hands encoded calls to the channel's handler and keeps what the host sends.
-class FakeMessenger : public flutter::BinaryMessenger {
- public:
-  struct Message {
-    std::string channel;
-    std::vector<uint8_t> bytes;
-    bool expects_reply;
-  };
-
-  void Send(const std::string& channel,
-            const uint8_t* message,
-            size_t message_size,
-            flutter::BinaryReply reply) const override {
-    sent_.push_back(
-        {channel, std::vector<uint8_t>(message, message + message_size), static_cast<bool>(reply)});
-  }
-
-  void SetMessageHandler(const std::string& channel,
-                         flutter::BinaryMessageHandler handler) override {
-    if (handler) {
-      handlers_[channel] = std::move(handler);
-    } else {
-      handlers_.erase(channel);
-    }
-  }
-
-  bool HasHandler(const std::string& channel) const { return handlers_.count(channel) != 0; }
-
-  // Every reply that arrived before the handler returned.
-  std::vector<std::vector<uint8_t>> Deliver(const std::string& channel,
-                                            const std::vector<uint8_t>& message) {
-    auto replies = std::make_shared<std::vector<std::vector<uint8_t>>>();
-    const auto found = handlers_.find(channel);
-    if (found == handlers_.end()) {
-      ADD_FAILURE() << "no handler on " << channel;
-      return {};
-    }
-    const flutter::BinaryMessageHandler handler = found->second;
-    handler(message.data(), message.size(), [replies](const uint8_t* reply, size_t size) {
-      replies->emplace_back(reply, reply + size);
-    });
-    return *replies;
-  }
-
-  const std::vector<Message>& sent() const { return sent_; }
-
- private:
-  mutable std::vector<Message> sent_;
-  std::map<std::string, flutter::BinaryMessageHandler> handlers_;
-};
-
-// A decoded answer to one call.
-struct Reply {
-  enum class Kind { kUndecodable, kSuccess, kError, kNotImplemented };
-  Kind kind = Kind::kUndecodable;
-  flutter::EncodableValue value;
-  std::string code;
-  std::string message;
-  bool has_details = false;
-};
-
-inline Reply DecodeReply(const std::vector<uint8_t>& envelope) {
-  Reply reply;
-  flutter::MethodResultFunctions<> result(
-      [&reply](const flutter::EncodableValue* value) {
-        reply.kind = Reply::Kind::kSuccess;
-        if (value != nullptr) {
-          reply.value = *value;
-        }
-      },
-      [&reply](const std::string& code, const std::string& message,
-               const flutter::EncodableValue* details) {
-        reply.kind = Reply::Kind::kError;
-        reply.code = code;
-        reply.message = message;
-        reply.has_details = details != nullptr && !details->IsNull();
-      },
-      [&reply] { reply.kind = Reply::Kind::kNotImplemented; });
-  flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(
-      envelope.data(), envelope.size(), &result);
-  return reply;
-}
-
-// A call as the engine delivers it. `arguments` empty means the call carries
-// none at all (the encoding stops right after the name), unlike a null value.
-inline std::vector<uint8_t> EncodeCall(const std::string& method,
-                                       const std::optional<flutter::EncodableValue>& arguments) {
-  const auto& codec = flutter::StandardMethodCodec::GetInstance();
-  if (arguments) {
-    flutter::MethodCall<> call(method, std::make_unique<flutter::EncodableValue>(*arguments));
-    return *codec.EncodeMethodCall(call);
-  }
-  flutter::MethodCall<> call(method, std::make_unique<flutter::EncodableValue>());
-  std::vector<uint8_t> bytes = *codec.EncodeMethodCall(call);
-  bytes.pop_back();  // the null value's one-byte tag
-  return bytes;
-}
+using test_support::DecodeReply;
+using test_support::EncodeCall;
+using test_support::FakeMessenger;
+using test_support::PumpPending;
+using test_support::Reply;
 
 // One event the host sent, decoded.
 struct Event {
@@ -137,9 +43,9 @@ struct Event {
 
 inline std::vector<Event> DecodeEvents(const FakeMessenger& messenger) {
   std::vector<Event> events;
-  for (const FakeMessenger::Message& sent : messenger.sent()) {
-    Event event{sent.channel, "<undecodable>", std::nullopt, sent.expects_reply};
-    if (auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(sent.bytes)) {
+  for (const FakeMessenger::Sent& sent : messenger.sent()) {
+    Event event{sent.channel, "<undecodable>", std::nullopt, static_cast<bool>(sent.reply)};
+    if (auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(sent.message)) {
       event.name = call->method_name();
       if (call->arguments() != nullptr) {
         event.argument = *call->arguments();
@@ -156,14 +62,6 @@ inline std::vector<std::string> EventNames(const FakeMessenger& messenger) {
     names.push_back(event.name);
   }
   return names;
-}
-
-inline void PumpMessages() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
 }
 
 // A hidden top-level window whose procedure offers every message to the
@@ -240,12 +138,12 @@ class BridgeTest : public ::testing::Test {
 
   Outcome Call(const std::string& method,
                const std::optional<flutter::EncodableValue>& arguments = std::nullopt) {
-    const std::vector<std::vector<uint8_t>> replies =
+    const std::shared_ptr<test_support::Replies> replies =
         messenger_.Deliver(kChannel, EncodeCall(method, arguments));
     Outcome outcome;
-    outcome.reply_count = replies.size();
-    if (!replies.empty()) {
-      outcome.reply = DecodeReply(replies.front());
+    outcome.reply_count = replies->count();
+    if (replies->count() != 0) {
+      outcome.reply = DecodeReply(replies->received.front());
     }
     return outcome;
   }

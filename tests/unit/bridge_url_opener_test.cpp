@@ -1,15 +1,14 @@
 // Which links "openUrl" accepts, and what the shell makes of them.
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <string>
 
 #include "bridge/url_opener.h"
-#include "bridge_test_support.h"
 
 namespace {
-
-using bridge_test::BridgeTest;
-using bridge_test::Reply;
 
 struct UrlCase {
   std::string link;
@@ -61,18 +60,40 @@ TEST(BridgeUrlTest, QuotesAndControlCharactersAreEscapedForTheShell) {
   }
 }
 
-using BridgeOpenUrlTest = BridgeTest;
+struct ShellOutcomeCase {
+  INT_PTR outcome;
+  bool opened;
+};
 
-TEST_F(BridgeOpenUrlTest, ShellOutcomeDecidesTheAnswer) {
-  // Wine answers an http link by starting its browser helper, and an
-  // unregistered scheme with "no association".
-  EXPECT_TRUE(OpenUrl(hwnd(), L"https://example.invalid/tovarin"));
-  EXPECT_FALSE(OpenUrl(hwnd(), L"tovarin-unregistered-scheme:whatever"));
+TEST(BridgeUrlTest, OnlyAShellAnswerAbove32CountsAsOpened) {
+  const ShellOutcomeCase cases[] = {
+      {0, false},
+      {ERROR_FILE_NOT_FOUND, false},
+      {SE_ERR_ACCESSDENIED, false},
+      {SE_ERR_NOASSOC, false},
+      {SE_ERR_DLLNOTFOUND, false},
+      {33, true},
+      {42, true},
+  };
+  for (const ShellOutcomeCase& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    EXPECT_EQ(ShellOpenSucceeded(reinterpret_cast<HINSTANCE>(c.outcome)), c.opened);
+  }
+}
 
-  const Outcome opened = Call("openUrl", flutter::EncodableValue("HTTPS://example.invalid/"));
-  EXPECT_EQ(opened.reply_count, 1u);
-  EXPECT_EQ(opened.reply.kind, Reply::Kind::kSuccess);
-  EXPECT_TRUE(opened.reply.value.IsNull());
+bool RunningUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The real shell with a link nobody handles. Links that do open are left to
+// the end-to-end tests, whose recorder stands in for the browser: here they
+// would open real tabs on a Windows machine.
+TEST(BridgeUrlTest, LinkOfAnUnregisteredSchemeIsNotOpened) {
+  if (!RunningUnderWine()) {
+    GTEST_SKIP() << "Windows offers to look for an application instead of failing";
+  }
+  EXPECT_FALSE(OpenUrl(nullptr, L"tovarin-unregistered-scheme:whatever"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ Bytes NestedListBytes(int depth) {
   return bytes;
 }
 
-TEST(EncodableValueTest, AlternativesKeepTheirIndexAndActAsMapKeys) {
+TEST(CodecTest, EncodableAlternativesKeepTheirIndexAndActAsMapKeys) {
   const EncodableValue from_literal("text");
   EXPECT_EQ(from_literal.index(), 5u);
   EXPECT_EQ(std::get<std::string>(from_literal), "text");
@@ -83,7 +83,7 @@ TEST(EncodableValueTest, AlternativesKeepTheirIndexAndActAsMapKeys) {
   EXPECT_EQ(std::any_cast<std::string>(copy.value()), "opaque");
 }
 
-TEST(StandardMessageCodecTest, RoundTripsEveryAlternative) {
+TEST(CodecTest, RoundTripsEveryAlternative) {
   const std::vector<EncodableValue> values = {
       EncodableValue(),
       EncodableValue(true),
@@ -142,7 +142,7 @@ struct GoldenCase {
   Bytes bytes;
 };
 
-TEST(StandardMessageCodecTest, EncodesAndDecodesGoldenBytes) {
+TEST(CodecTest, EncodesAndDecodesGoldenBytes) {
   const GoldenCase cases[] = {
       {"null", EncodableValue(), {0}},
       {"true", EncodableValue(true), {1}},
@@ -185,7 +185,7 @@ TEST(StandardMessageCodecTest, EncodesAndDecodesGoldenBytes) {
   }
 }
 
-TEST(StandardMessageCodecTest, ReadsLargeIntegerTextAsStringAndKeepsTheLastRepeatedKey) {
+TEST(CodecTest, ReadsLargeIntegerTextAsStringAndKeepsTheLastRepeatedKey) {
   std::unique_ptr<EncodableValue> decoded = Decode({5, 2, '1', '2'});
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(*decoded, EncodableValue("12"));
@@ -201,7 +201,7 @@ size_t AlignUp(size_t offset, size_t alignment) {
 
 // The aligned value follows a string of `prefix` bytes inside a list, so its
 // type byte lands at every offset modulo 8.
-TEST(StandardMessageCodecTest, AlignsPayloadsFromTheStartOfTheMessage) {
+TEST(CodecTest, AlignsPayloadsFromTheStartOfTheMessage) {
   struct AlignedCase {
     const char* name;
     EncodableValue value;
@@ -239,7 +239,7 @@ TEST(StandardMessageCodecTest, AlignsPayloadsFromTheStartOfTheMessage) {
   }
 }
 
-TEST(StandardMessageCodecTest, RefusesCustomValuesAndTooDeepNesting) {
+TEST(CodecTest, RefusesCustomValuesAndTooDeepNesting) {
   const CustomEncodableValue custom(42);
   const StandardMessageCodec& codec = StandardMessageCodec::GetInstance();
   EXPECT_EQ(codec.EncodeMessage(EncodableValue(custom)), nullptr);
@@ -250,7 +250,7 @@ TEST(StandardMessageCodecTest, RefusesCustomValuesAndTooDeepNesting) {
   EXPECT_NE(codec.EncodeMessage(NestedLists(64)), nullptr);
 }
 
-TEST(StandardMessageCodecTest, EveryProperPrefixOfAValueFailsToDecode) {
+TEST(CodecTest, EveryProperPrefixOfAValueFailsToDecode) {
   const Bytes complete = Encode(EncodableValue(EncodableMap{
       {EncodableValue("s"), EncodableValue(std::string(300, 's'))},
       {EncodableValue(1.5), EncodableValue(std::vector<int64_t>{1, 2})},
@@ -266,7 +266,7 @@ TEST(StandardMessageCodecTest, EveryProperPrefixOfAValueFailsToDecode) {
   }
 }
 
-TEST(StandardMessageCodecTest, RejectsMalformedValues) {
+TEST(CodecTest, RejectsMalformedValues) {
   struct MalformedCase {
     const char* name;
     Bytes bytes;
@@ -302,7 +302,7 @@ Bytes EncodeCall(const std::string& name, std::unique_ptr<EncodableValue> argume
   return encoded ? *encoded : Bytes{};
 }
 
-TEST(StandardMethodCodecTest, EncodesMethodCallsAndEnvelopesAsGoldenBytes) {
+TEST(CodecTest, EncodesMethodCallsAndEnvelopesAsGoldenBytes) {
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   const EncodableValue five(5);
   const EncodableValue one(1);
@@ -339,7 +339,7 @@ TEST(StandardMethodCodecTest, EncodesMethodCallsAndEnvelopesAsGoldenBytes) {
   EXPECT_EQ(EncodeCall("x", std::make_unique<EncodableValue>(custom)), Bytes{});
 }
 
-TEST(StandardMethodCodecTest, DecodesMethodCalls) {
+TEST(CodecTest, DecodesMethodCalls) {
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   const EncodableMap arguments{{EncodableValue("tooltip"), EncodableValue("Kestrane")}};
   const Bytes with_arguments = EncodeCall("setTray", std::make_unique<EncodableValue>(arguments));
@@ -419,7 +419,7 @@ std::unique_ptr<MethodResultFunctions<>> RecordInto(Outcome* outcome) {
       [outcome] { outcome->kind = "not implemented"; });
 }
 
-TEST(StandardMethodCodecTest, HandsDecodedEnvelopesToTheResult) {
+TEST(CodecTest, HandsDecodedEnvelopesToTheResult) {
   struct ResponseCase {
     const char* name;
     Bytes bytes;
@@ -444,7 +444,7 @@ TEST(StandardMethodCodecTest, HandsDecodedEnvelopesToTheResult) {
   }
 }
 
-TEST(StandardMethodCodecTest, RejectsMalformedEnvelopesWithoutAnswering) {
+TEST(CodecTest, RejectsMalformedEnvelopesWithoutAnswering) {
   struct MalformedCase {
     const char* name;
     Bytes bytes;

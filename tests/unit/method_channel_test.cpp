@@ -1,4 +1,3 @@
-#include <flutter/binary_messenger.h>
 #include <flutter/encodable_value.h>
 #include <flutter/engine_method_result.h>
 #include <flutter/method_call.h>
@@ -9,22 +8,19 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "wire_bytes.h"
-
 #include "cerr_capture.h"
+#include "fake_messenger.h"
+#include "wire_bytes.h"
 
 namespace {
 
-using flutter::BinaryMessageHandler;
 using flutter::BinaryReply;
 using flutter::CustomEncodableValue;
 using flutter::EncodableMap;
@@ -35,67 +31,15 @@ using flutter::MethodResult;
 using flutter::MethodResultFunctions;
 using flutter::ReplyManager;
 using flutter::StandardMethodCodec;
+using test_support::EncodeCall;
+using test_support::FakeMessenger;
+using test_support::Replies;
 
 constexpr char kChannel[] = "app/desktop";
 constexpr char kDuplicateResult[] =
     "Error: Only one of Success, Error, or NotImplemented can be called, and it can be called "
     "exactly once. Ignoring duplicate result.\n";
 constexpr char kUnanswered[] = "Warning: Failed to respond to a message. This is a memory leak.\n";
-
-struct Reply {
-  int count = 0;
-  Bytes bytes;
-};
-
-// Plays the engine's side of the messenger: keeps the channel handlers and
-// records what the host sends.
-class FakeMessenger : public flutter::BinaryMessenger {
- public:
-  struct Sent {
-    std::string channel;
-    Bytes message;
-    BinaryReply reply;
-  };
-
-  void Send(const std::string& channel,
-            const uint8_t* message,
-            size_t message_size,
-            BinaryReply reply) const override {
-    sent_.push_back({channel, Bytes(message, message + message_size), std::move(reply)});
-  }
-
-  void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) override {
-    if (handler) {
-      handlers_[channel] = std::move(handler);
-    } else {
-      handlers_.erase(channel);
-    }
-  }
-
-  bool HasHandler(const std::string& channel) const { return handlers_.count(channel) != 0; }
-
-  // Delivers `message` to the channel's handler as the application would.
-  std::shared_ptr<Reply> Deliver(const Bytes& message) {
-    auto reply = std::make_shared<Reply>();
-    handlers_.at(kChannel)(message.data(), message.size(),
-                           [reply](const uint8_t* data, size_t size) {
-                             ++reply->count;
-                             reply->bytes.assign(data, data + size);
-                           });
-    return reply;
-  }
-
-  std::vector<Sent>& sent() { return sent_; }
-
- private:
-  std::map<std::string, BinaryMessageHandler> handlers_;
-  mutable std::vector<Sent> sent_;
-};
-
-Bytes EncodeCall(const std::string& name, std::unique_ptr<EncodableValue> arguments) {
-  return *StandardMethodCodec::GetInstance().EncodeMethodCall(
-      MethodCall<EncodableValue>(name, std::move(arguments)));
-}
 
 class MethodChannelTest : public ::testing::Test {
  protected:
@@ -116,13 +60,13 @@ TEST_F(MethodChannelTest, HandlerReceivesTheDecodedCall) {
       });
   const EncodableMap map{{EncodableValue("url"), EncodableValue("https://example.com")}};
 
-  messenger_.Deliver(EncodeCall("openUrl", std::make_unique<EncodableValue>(map)));
+  messenger_.Deliver(kChannel, EncodeCall("openUrl", EncodableValue(map)));
   EXPECT_EQ(name, "openUrl");
   ASSERT_NE(arguments, nullptr);
   EXPECT_EQ(*arguments, EncodableValue(map));
 
   arguments.reset();
-  messenger_.Deliver(Concat({{7, 4}, Ascii("hide")}));
+  messenger_.Deliver(kChannel, Concat({{7, 4}, Ascii("hide")}));
   EXPECT_EQ(name, "hide");
   EXPECT_EQ(arguments, nullptr);
 }
@@ -148,9 +92,10 @@ TEST_F(MethodChannelTest, EachAnswerBecomesItsReply) {
     channel_.SetMethodCallHandler(
         [&c](const MethodCall<>&, std::unique_ptr<MethodResult<>> result) { c.answer(*result); });
     CerrCapture cerr;
-    std::shared_ptr<Reply> reply = messenger_.Deliver(EncodeCall("show", nullptr));
-    EXPECT_EQ(reply->count, 1);
-    EXPECT_EQ(reply->bytes, c.reply);
+    std::shared_ptr<Replies> reply =
+        messenger_.Deliver(kChannel, EncodeCall("show", EncodableValue()));
+    EXPECT_EQ(reply->count(), 1);
+    EXPECT_EQ(reply->last(), c.reply);
     EXPECT_EQ(cerr.text(), "");
   }
 }
@@ -160,11 +105,12 @@ TEST_F(MethodChannelTest, ResultKeptPastTheHandlerAnswersLater) {
   channel_.SetMethodCallHandler([&](const MethodCall<>&, std::unique_ptr<MethodResult<>> result) {
     kept = std::move(result);
   });
-  std::shared_ptr<Reply> reply = messenger_.Deliver(EncodeCall("pickProgram", nullptr));
-  EXPECT_EQ(reply->count, 0);
+  std::shared_ptr<Replies> reply =
+      messenger_.Deliver(kChannel, EncodeCall("pickProgram", EncodableValue()));
+  EXPECT_EQ(reply->count(), 0);
   kept->Success(EncodableValue("C:\\x.exe"));
-  EXPECT_EQ(reply->count, 1);
-  EXPECT_EQ(reply->bytes, Concat({{0, 7, 8}, Ascii("C:\\x.exe")}));
+  EXPECT_EQ(reply->count(), 1);
+  EXPECT_EQ(reply->last(), Concat({{0, 7, 8}, Ascii("C:\\x.exe")}));
 }
 
 TEST_F(MethodChannelTest, SecondAnswerIsDroppedWithADiagnostic) {
@@ -174,17 +120,19 @@ TEST_F(MethodChannelTest, SecondAnswerIsDroppedWithADiagnostic) {
     result->NotImplemented();
   });
   CerrCapture cerr;
-  std::shared_ptr<Reply> reply = messenger_.Deliver(EncodeCall("quit", nullptr));
-  EXPECT_EQ(reply->count, 1);
-  EXPECT_EQ(reply->bytes, (Bytes{0, 0}));
+  std::shared_ptr<Replies> reply =
+      messenger_.Deliver(kChannel, EncodeCall("quit", EncodableValue()));
+  EXPECT_EQ(reply->count(), 1);
+  EXPECT_EQ(reply->last(), (Bytes{0, 0}));
   EXPECT_EQ(cerr.text(), std::string(kDuplicateResult) + kDuplicateResult);
 }
 
 TEST_F(MethodChannelTest, UnansweredResultWarnsAndSendsNothing) {
   channel_.SetMethodCallHandler([](const MethodCall<>&, std::unique_ptr<MethodResult<>>) {});
   CerrCapture cerr;
-  std::shared_ptr<Reply> reply = messenger_.Deliver(EncodeCall("notify", nullptr));
-  EXPECT_EQ(reply->count, 0);
+  std::shared_ptr<Replies> reply =
+      messenger_.Deliver(kChannel, EncodeCall("notify", EncodableValue()));
+  EXPECT_EQ(reply->count(), 0);
   EXPECT_EQ(cerr.text(), kUnanswered);
 }
 
@@ -195,10 +143,10 @@ TEST_F(MethodChannelTest, UndecodableMessageIsAnsweredNotImplemented) {
     result->Success();
   });
   CerrCapture cerr;
-  std::shared_ptr<Reply> reply = messenger_.Deliver({3, 1, 0, 0, 0});
+  std::shared_ptr<Replies> reply = messenger_.Deliver(kChannel, {3, 1, 0, 0, 0});
   EXPECT_FALSE(handled);
-  EXPECT_EQ(reply->count, 1);
-  EXPECT_EQ(reply->bytes, Bytes{});
+  EXPECT_EQ(reply->count(), 1);
+  EXPECT_EQ(reply->last(), Bytes{});
   EXPECT_EQ(cerr.text(), "Unable to construct method call from message on channel app/desktop\n");
 }
 
@@ -207,9 +155,10 @@ TEST_F(MethodChannelTest, UnencodableResultIsAnsweredNotImplemented) {
     result->Success(EncodableValue(CustomEncodableValue(1)));
   });
   CerrCapture cerr;
-  std::shared_ptr<Reply> reply = messenger_.Deliver(EncodeCall("show", nullptr));
-  EXPECT_EQ(reply->count, 1);
-  EXPECT_EQ(reply->bytes, Bytes{});
+  std::shared_ptr<Replies> reply =
+      messenger_.Deliver(kChannel, EncodeCall("show", EncodableValue()));
+  EXPECT_EQ(reply->count(), 1);
+  EXPECT_EQ(reply->last(), Bytes{});
   EXPECT_EQ(cerr.text(), "Error: Unable to encode the result; answering not implemented.\n");
 }
 
@@ -282,7 +231,7 @@ TEST_F(MethodChannelTest, InvokeWithUnencodableArgumentsSendsNothing) {
   EXPECT_EQ(cerr.text(), "Unable to encode method call trayClicked on channel app/desktop\n");
 }
 
-TEST(ReplyManagerTest, SendsOnceAndWarnsWhenNeverUsed) {
+TEST_F(MethodChannelTest, ReplyManagerSendsOnceAndWarnsWhenNeverUsed) {
   int replies = 0;
   Bytes last;
   const BinaryReply reply = [&](const uint8_t* data, size_t size) {

@@ -59,6 +59,7 @@ TEST(ProbeProtocolTest, ParsesWellFormedCommands) {
       {"frames 11", Verb::kFrames, 11, "", {}, false, 0, 0, 0},
       {"hwnd 12", Verb::kHwnd, 12, "", {}, false, 0, 0, 0},
       {"ping 13", Verb::kPing, 13, "", {}, false, 0, 0, 0},
+      {"release 14", Verb::kRelease, 14, "", {}, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -130,6 +131,43 @@ TEST(ProbeProtocolTest, RejectsMalformedLinesNamingTheIdWhenReadable) {
   }
 }
 
+TEST(ProbeProtocolTest, ParsesMenuPaths) {
+  struct PathCase {
+    const char* line;
+    std::optional<std::vector<uint32_t>> path;  // empty: the line is refused
+  };
+  const PathCase cases[] = {
+      {"menu 1 0", std::vector<uint32_t>{}},
+      {"menu 2 4", std::vector<uint32_t>{4}},
+      {"menu 3 4.1", std::vector<uint32_t>{4, 1}},
+      {"menu 4 12.3.4294967295", std::vector<uint32_t>{12, 3, 4294967295u}},
+      {"menu 5 4294967296", std::nullopt},
+      {"menu 6 0.1", std::nullopt},
+      {"menu 7 1.0", std::nullopt},
+      {"menu 8 00", std::nullopt},
+      {"menu 9 01", std::nullopt},
+      {"menu 10 .1", std::nullopt},
+      {"menu 11 1.", std::nullopt},
+      {"menu 12 1..2", std::nullopt},
+      {"menu 13 -1", std::nullopt},
+      {"menu 14 1,2", std::nullopt},
+      {"menu 15 -", std::nullopt},
+      {"menu 16", std::nullopt},
+      {"menu 17 1 2", std::nullopt},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ParsedLine parsed = ParseLine(c.line);
+    ASSERT_TRUE(parsed.id.has_value());
+    EXPECT_EQ(parsed.command.has_value(), c.path.has_value());
+    if (parsed.command && c.path) {
+      EXPECT_EQ(parsed.command->verb, Verb::kMenu);
+      EXPECT_EQ(parsed.command->id, *parsed.id);
+      EXPECT_EQ(parsed.command->menu_path, *c.path);
+    }
+  }
+}
+
 TEST(ProbeProtocolTest, HexEncodesLowercaseAndDashForEmpty) {
   const uint8_t bytes[] = {0x00, 0x7f, 0x80, 0xab, 0xff};
   EXPECT_EQ(EncodeHex(bytes, sizeof(bytes)), "007f80abff");
@@ -177,7 +215,7 @@ std::vector<Line> Drain(LineBuffer& buffer) {
   return lines;
 }
 
-TEST(ProbeLineBufferTest, JoinsPartialReadsAndSplitsSeveralLines) {
+TEST(ProbeProtocolTest, LineBufferJoinsPartialReadsAndSplitsSeveralLines) {
   LineBuffer buffer;
   buffer.Append("pi");
   EXPECT_TRUE(Drain(buffer).empty());
@@ -195,7 +233,7 @@ TEST(ProbeLineBufferTest, JoinsPartialReadsAndSplitsSeveralLines) {
   EXPECT_FALSE(rest[0].too_long);
 }
 
-TEST(ProbeLineBufferTest, CutsOverLongLinesAndKeepsTheirHeadForTheId) {
+TEST(ProbeProtocolTest, LineBufferCutsOverLongLinesAndKeepsTheirHeadForTheId) {
   constexpr size_t kMax = 16;
   struct Case {
     std::vector<std::string> chunks;
@@ -229,7 +267,7 @@ TEST(ProbeLineBufferTest, CutsOverLongLinesAndKeepsTheirHeadForTheId) {
   }
 }
 
-TEST(ProbeLineBufferTest, AcceptsALineOfExactlyTheLimit) {
+TEST(ProbeProtocolTest, LineBufferAcceptsALineOfExactlyTheLimit) {
   LineBuffer buffer(8);
   buffer.Append("ping 123\n");
   const auto lines = Drain(buffer);

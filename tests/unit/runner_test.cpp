@@ -1,17 +1,17 @@
-// Start-up arithmetic and rules of the host, checked against worked values.
+// Start-up rules of the host (instance id and claim, argument conversion,
+// starting hidden), checked against worked values.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "common/window_geometry.h"
 #include "runner/command_line.h"
 #include "runner/instance.h"
 
 namespace {
 
-TEST(InstanceIdTest, HashesTheLastDataDirValue) {
+TEST(RunnerTest, InstanceIdHashesTheLastDataDirValue) {
   struct Case {
     std::vector<std::string> arguments;
     uint64_t id;
@@ -33,7 +33,7 @@ TEST(InstanceIdTest, HashesTheLastDataDirValue) {
   }
 }
 
-TEST(InstanceIdTest, DirectoriesDifferingInCaseOrSeparatorAreDistinct) {
+TEST(RunnerTest, InstanceIdsOfDirectoriesDifferingInCaseOrSeparatorAreDistinct) {
   const std::vector<std::string> dirs = {"--data-dir=C:\\Data", "--data-dir=c:\\data",
                                          "--data-dir=C:/Data", "--data-dir=C:\\Data\\"};
   for (size_t i = 0; i < dirs.size(); ++i) {
@@ -47,13 +47,13 @@ TEST(InstanceIdTest, DirectoriesDifferingInCaseOrSeparatorAreDistinct) {
   }
 }
 
-TEST(InstanceIdTest, MutexNameIsLocalAndDecimal) {
+TEST(RunnerTest, InstanceMutexNameIsLocalAndDecimal) {
   EXPECT_EQ(InstanceMutexName(69346085), L"Local\\ZODEzedev-69346085");
   EXPECT_EQ(InstanceMutexName(0), L"Local\\ZODEzedev-0");
   EXPECT_EQ(InstanceMutexName(2147483647), L"Local\\ZODEzedev-2147483647");
 }
 
-TEST(InstanceClaimTest, SecondClaimOfTheSameIdFindsTheFirst) {
+TEST(RunnerTest, SecondInstanceClaimOfTheSameIdFindsTheFirst) {
   const uint64_t id = ComputeInstanceId({"--data-dir=unit-test-claim"});
   InstanceClaim first = ClaimInstance(id);
   ASSERT_TRUE(first.is_running_instance);
@@ -67,7 +67,7 @@ TEST(InstanceClaimTest, SecondClaimOfTheSameIdFindsTheFirst) {
   EXPECT_TRUE(ClaimInstance(id).is_running_instance);
 }
 
-TEST(ArgumentToUtf8Test, ConvertsStrictly) {
+TEST(RunnerTest, ArgumentToUtf8ConvertsStrictly) {
   const wchar_t unpaired_high[] = {L'a', 0xD800, L'b', 0};
   const wchar_t unpaired_low[] = {0xDC00, 0};
   const wchar_t pair[] = {0xD83D, 0xDE00, 0};  // U+1F600
@@ -90,12 +90,12 @@ TEST(ArgumentToUtf8Test, ConvertsStrictly) {
   }
 }
 
-TEST(ArgumentToUtf8Test, ConvertsAtMost32767Units) {
+TEST(RunnerTest, ArgumentToUtf8ConvertsAtMost32767Units) {
   const std::wstring long_argument(40000, L'x');
   EXPECT_EQ(ArgumentToUtf8(long_argument.c_str()), std::string(32767, 'x'));
 }
 
-TEST(StartHiddenTest, OnlyExactArgumentsCount) {
+TEST(RunnerTest, OnlyExactArgumentsStartHidden) {
   struct Case {
     std::vector<std::string> arguments;
     bool hidden;
@@ -114,49 +114,6 @@ TEST(StartHiddenTest, OnlyExactArgumentsCount) {
   for (const Case& c : cases) {
     EXPECT_EQ(HasStartHiddenArgument(c.arguments), c.hidden)
         << ::testing::PrintToString(c.arguments);
-  }
-}
-
-TEST(PlacementTest, CentresInTheWorkAreaInLogicalUnits) {
-  struct Case {
-    UINT dpi;
-    RECT work_area;
-    LogicalPoint origin;
-    RECT window;  // left, top, width, height in pixels
-  } cases[] = {
-      {96, {0, 0, 1920, 1040}, {550, 180}, {550, 180, 820, 680}},
-      {96, {0, 40, 1920, 1080}, {550, 220}, {550, 220, 820, 680}},
-      {144, {0, 0, 1920, 1040}, {230, 6}, {345, 9, 1230, 1020}},
-      {120, {0, 0, 1366, 728}, {136, 0}, {170, 0, 1025, 850}},
-      {96, {0, 0, 800, 560}, {0, 0}, {0, 0, 820, 680}},
-      // Smaller than the window but starting further in: overhangs evenly.
-      {96, {100, 100, 900, 660}, {90, 40}, {90, 40, 820, 680}},
-      // A work area at negative coordinates never gives a negative origin.
-      {96, {-1920, 0, 0, 1040}, {0, 180}, {0, 180, 820, 680}},
-  };
-  for (const Case& c : cases) {
-    const LogicalPoint origin = CenteredOrigin(c.work_area, c.dpi, 820, 680);
-    EXPECT_EQ(origin.x, c.origin.x) << c.dpi;
-    EXPECT_EQ(origin.y, c.origin.y) << c.dpi;
-    EXPECT_EQ(ScaleToDpi(origin.x, c.dpi), c.window.left);
-    EXPECT_EQ(ScaleToDpi(origin.y, c.dpi), c.window.top);
-    EXPECT_EQ(ScaleToDpi(820, c.dpi), c.window.right);
-    EXPECT_EQ(ScaleToDpi(680, c.dpi), c.window.bottom);
-  }
-}
-
-TEST(PlacementTest, ScalingTruncatesTowardZeroAndKeepsTheSign) {
-  struct Case {
-    int32_t logical;
-    UINT dpi;
-    int32_t pixels;
-  } cases[] = {
-      {820, 96, 820},    {820, 120, 1025},  {680, 120, 850},  {820, 144, 1230},
-      {680, 144, 1020},  {820, 168, 1435},  {680, 168, 1190}, {333, 144, 499},
-      {-100, 144, -150}, {-333, 144, -499}, {1, 120, 1},      {0, 192, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ScaleToDpi(c.logical, c.dpi), c.pixels) << c.logical << " at " << c.dpi;
   }
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bridge_test_support.h"
+#include "common/utf.h"
 #include "common/window_geometry.h"
+#include "tray_test_support.h"
 
 namespace {
 
@@ -21,36 +23,17 @@ using bridge_test::FakeMessenger;
 using bridge_test::HookedWindow;
 using bridge_test::kChannel;
 using bridge_test::kInstanceId;
+using bridge_test::Reply;
 
 using Names = std::vector<std::string>;
-
-struct DpiCase {
-  UINT dpi;
-  LONG width;
-  LONG height;
-};
-
-TEST(TrayMinimumSizeTest, LogicalMinimumScalesAndRoundsUp) {
-  // 100 DPI: 666.67 rounds up to 667, while 480 logical pixels are exactly
-  // 500 and must not become 501 through a floating-point scale.
-  const DpiCase cases[] = {
-      {96, 640, 480},   {120, 800, 600}, {144, 960, 720},
-      {168, 1120, 840}, {100, 667, 500}, {97, 647, 485},
-  };
-  for (const DpiCase& c : cases) {
-    SCOPED_TRACE(c.dpi);
-    const SIZE size = MinimumClientSize(c.dpi);
-    EXPECT_EQ(size.cx, c.width);
-    EXPECT_EQ(size.cy, c.height);
-  }
-}
+using TrayHookTest = BridgeTest;
 
 struct StyleCase {
   DWORD style;
   DWORD ex_style;
 };
 
-TEST(TrayWindowHookTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles) {
+TEST_F(TrayHookTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles) {
   const StyleCase cases[] = {
       {WS_OVERLAPPEDWINDOW, 0},
       {WS_POPUP | WS_THICKFRAME, WS_EX_TOOLWINDOW},
@@ -74,8 +57,6 @@ TEST(TrayWindowHookTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles
     window.set_bridge(nullptr);
   }
 }
-
-using TrayHookTest = BridgeTest;
 
 TEST_F(TrayHookTest, EveryCloseBecomesACloseRequestAndTheWindowStays) {
   (void)::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
@@ -182,9 +163,29 @@ TEST_F(TrayHookTest, OrdinaryMessagesAndSettingChangesPassThrough) {
   EXPECT_TRUE(messenger_.sent().empty());
 }
 
-TEST_F(TrayHookTest, TaskbarRestartIsConsumed) {
+TEST_F(TrayHookTest, TaskbarRestartPutsTheIconBackAndKeepsItCounted) {
+  tray_test::TempFolder folder;
+  const std::wstring icon = folder / L"tray.ico";
+  tray_test::WriteSolidIcon(icon, 200, 0, 0);
+  const flutter::EncodableMap settings{
+      {flutter::EncodableValue("icon"), flutter::EncodableValue(ToUtf8(icon))},
+      {flutter::EncodableValue("tooltip"), flutter::EncodableValue("Tovarin")}};
+  ASSERT_EQ(Call("setTray", flutter::EncodableValue(settings)).reply.kind, Reply::Kind::kSuccess);
+  ASSERT_TRUE(tray_test::ShellHoldsIcon(hwnd()));
   const UINT taskbar_created = ::RegisterWindowMessageW(L"TaskbarCreated");
+
+  // A new taskbar knows no icons.
+  tray_test::ForgetIcon(hwnd());
+  ASSERT_FALSE(tray_test::ShellHoldsIcon(hwnd()));
   EXPECT_EQ(bridge_->HandleWindowMessage(taskbar_created, 0, 0), std::optional<LRESULT>(0));
+  EXPECT_TRUE(tray_test::ShellHoldsIcon(hwnd()));
+
+  // The message again while the shell still holds the icon, as Wine's own
+  // broadcast does: the add is refused, yet "quit" must still remove it.
+  EXPECT_EQ(bridge_->HandleWindowMessage(taskbar_created, 0, 0), std::optional<LRESULT>(0));
+  EXPECT_TRUE(tray_test::ShellHoldsIcon(hwnd()));
+  ASSERT_EQ(Call("quit").reply.kind, Reply::Kind::kSuccess);
+  EXPECT_FALSE(tray_test::ShellHoldsIcon(hwnd()));
   EXPECT_TRUE(messenger_.sent().empty());
 }
 

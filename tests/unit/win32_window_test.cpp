@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "message_pump.h"
 #include "runner/win32_window.h"
 
 namespace {
+
+using test_support::PumpPending;
 
 constexpr wchar_t kClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 
@@ -34,14 +40,6 @@ class RecordingWindow : public Win32Window {
 HWND MakeContent() {
   return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                            ::GetModuleHandleW(nullptr), nullptr);
-}
-
-void PumpPending() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
 }
 
 TEST(Win32WindowTest, CreatesAHiddenWindowOfTheClassAtTheScaledPlace) {
@@ -123,7 +121,7 @@ TEST(Win32WindowTest, SecondCreateDestroysTheFirstWindow) {
   ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {200, 200}));
   EXPECT_FALSE(::IsWindow(first));
   EXPECT_NE(window.Handle(), first);
-  EXPECT_GT(window.destroying, destroying_before);
+  EXPECT_EQ(window.destroying, destroying_before + 1);
 }
 
 TEST(Win32WindowTest, ClassLivesAsLongAsAnyWindowObject) {
@@ -154,6 +152,134 @@ TEST(Win32WindowTest, DestructionPostsQuitOnlyWhenAsked) {
     EXPECT_EQ(got_quit, quit);
     PumpPending();
   }
+}
+
+// What a window object saw, kept outside it so that it survives the object.
+struct WindowLog {
+  struct Entry {
+    HWND window;
+    UINT message;
+  };
+  std::vector<Entry> messages;
+  std::vector<HWND> destroying;
+
+  size_t DestroyingCount(HWND window) const {
+    return static_cast<size_t>(std::count(destroying.begin(), destroying.end(), window));
+  }
+  // Messages that reached the object for `window` after its WM_DESTROY.
+  size_t MessagesAfterDestroy(HWND window) const {
+    size_t after = 0;
+    bool destroyed = false;
+    for (const Entry& entry : messages) {
+      if (entry.window != window) {
+        continue;
+      }
+      after += destroyed ? 1 : 0;
+      destroyed = destroyed || entry.message == WM_DESTROY;
+    }
+    return after;
+  }
+};
+
+// Destroys its window in its destructor, as the host's main window does.
+class LoggingWindow : public Win32Window {
+ public:
+  explicit LoggingWindow(WindowLog* log) : log_(log) {}
+  ~LoggingWindow() override { Destroy(); }
+
+ protected:
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept override {
+    log_->messages.push_back({window, message});
+    return Win32Window::HandleMessage(window, message, wparam, lparam);
+  }
+  void OnDestroying() override {
+    log_->destroying.push_back(Handle());
+    Win32Window::OnDestroying();
+  }
+
+ private:
+  WindowLog* log_;
+};
+
+struct TeardownCase {
+  const char* name;
+  std::function<void(std::unique_ptr<LoggingWindow>&)> tear_down;
+};
+
+TEST(Win32WindowTest, EveryWayOfDestroyingRunsTheTeardownOnce) {
+  const TeardownCase cases[] = {
+      {"DestroyWindow", [](auto& window) { ::DestroyWindow(window->Handle()); }},
+      {"closed with the default handling",
+       [](auto& window) { ::SendMessageW(window->Handle(), WM_CLOSE, 0, 0); }},
+      {"Destroy, twice",
+       [](auto& window) {
+         window->Destroy();
+         window->Destroy();
+       }},
+      {"created again",
+       [](auto& window) {
+         window->Create(L"again", {0, 0}, {100, 100});
+       }},
+      {"the object's destructor", [](auto& window) { window.reset(); }},
+  };
+  for (const TeardownCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowLog log;
+    auto window = std::make_unique<LoggingWindow>(&log);
+    ASSERT_TRUE(window->Create(L"Tovarin", {0, 0}, {100, 100}));
+    HWND first = window->Handle();
+
+    c.tear_down(window);
+
+    EXPECT_FALSE(::IsWindow(first));
+    EXPECT_EQ(log.DestroyingCount(first), 1u);
+    HWND second = window ? window->Handle() : nullptr;
+    EXPECT_NE(second, first);
+    window.reset();
+    EXPECT_EQ(log.DestroyingCount(first), 1u);
+    EXPECT_EQ(log.MessagesAfterDestroy(first), 0u);
+    if (second != nullptr) {
+      EXPECT_FALSE(::IsWindow(second));
+      EXPECT_EQ(log.DestroyingCount(second), 1u);
+      EXPECT_EQ(log.MessagesAfterDestroy(second), 0u);
+    }
+    EXPECT_EQ(log.destroying.size(), second != nullptr ? 2u : 1u);
+    PumpPending();
+  }
+}
+
+// A message handed to the window procedure after WM_NCDESTROY (as a
+// subclass or a late dispatch may do) must not reach the object.
+WNDPROC original_procedure = nullptr;
+LONG_PTR user_data_after_final_message = -1;
+constexpr UINT kLateMessage = WM_APP + 7;
+
+LRESULT CALLBACK ForwardAfterFinalMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = ::CallWindowProcW(original_procedure, window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    user_data_after_final_message = ::GetWindowLongPtrW(window, GWLP_USERDATA);
+    (void)::CallWindowProcW(original_procedure, window, kLateMessage, 0, 0);
+  }
+  return result;
+}
+
+TEST(Win32WindowTest, NothingReachesTheObjectAfterTheFinalMessage) {
+  WindowLog log;
+  LoggingWindow window(&log);
+  ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {100, 100}));
+  HWND handle = window.Handle();
+  original_procedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ForwardAfterFinalMessage)));
+  ASSERT_NE(original_procedure, nullptr);
+
+  ::DestroyWindow(handle);
+
+  EXPECT_EQ(window.Handle(), nullptr);
+  EXPECT_EQ(user_data_after_final_message, 0);
+  for (const WindowLog::Entry& entry : log.messages) {
+    EXPECT_NE(entry.message, kLateMessage);
+  }
+  EXPECT_EQ(log.DestroyingCount(handle), 1u);
 }
 
 }  // namespace

@@ -45,6 +45,22 @@ bool Probe::Connect(uint16_t port, int argc, const char* const* argv) {
   return true;
 }
 
+void Probe::HoldUntilReleased() {
+  MSG message;
+  while (!released_ && socket_) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) {
+        // Put back for the host's own loop.
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+      }
+      return;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
 void Probe::Paint(HDC dc, int width, int height) {
   ++frames_painted_;
   PaintProbeFrame(dc, width, height, static_cast<bool>(socket_));
@@ -129,6 +145,11 @@ std::optional<std::string> Probe::Execute(const Command& command) {
       return FormatOk(id, std::to_string(frames_painted_));
     case Verb::kPing:
       return FormatOk(id);
+    case Verb::kRelease:
+      released_ = true;
+      return FormatOk(id);
+    case Verb::kMenu:
+      return chooser_.Arm(command.menu_path) ? FormatOk(id) : FormatError(id);
     default:
       break;
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "probe_line_buffer.h"
+#include "probe_menu_chooser.h"
 #include "probe_message_window.h"
 #include "probe_protocol.h"
 #include "probe_socket.h"
@@ -30,6 +31,11 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   // Connects to the driver, says hello and starts answering; false when any
   // step fails.
   bool Connect(uint16_t port, int argc, const char* const* argv);
+
+  // Runs the thread's messages, answering the driver, until it sends
+  // `release` or the connection ends: the application's start, and with it
+  // the engine's, waits meanwhile.
+  void HoldUntilReleased();
 
   void Paint(HDC dc, int width, int height);
   // The engine is going away: no host call from now on.
@@ -64,9 +70,11 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   UniqueSocket socket_;
   MessageWindow window_;
   LineBuffer lines_;
+  MenuChooser chooser_;
   // How many socket notifications are being handled, nested in the modal
   // loops or sent messages of the commands they run.
   int answering_depth_ = 0;
+  bool released_ = false;
 };
 
 }  // namespace probe

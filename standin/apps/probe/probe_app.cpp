@@ -14,6 +14,7 @@
 namespace {
 
 constexpr wchar_t kPortVariable[] = L"TOVARIN_PROBE_PORT";
+constexpr wchar_t kHoldVariable[] = L"TOVARIN_PROBE_HOLD";
 constexpr int kStarted = 0;
 constexpr int kFailed = 1;
 
@@ -79,6 +80,9 @@ extern "C" __declspec(dllexport) int StandinAppMain(const StandinHostApi* host,
     PinThisLibrary();
     if (!state->probe->Connect(static_cast<uint16_t>(*port), argc, argv)) {
       return kFailed;
+    }
+    if (::GetEnvironmentVariableW(kHoldVariable, nullptr, 0) > 1) {
+      state->probe->HoldUntilReleased();
     }
   }
   host->schedule_frame(host->engine);

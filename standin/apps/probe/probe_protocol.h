@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace probe {
@@ -151,7 +152,9 @@ enum class Verb {
   kFonts,
   kFrames,
   kHwnd,
-  kPing
+  kPing,
+  kRelease,
+  kMenu
 };
 
 struct Command {
@@ -167,9 +170,35 @@ struct Command {
   uint32_t message = 0;
   uint64_t wparam = 0;
   int64_t lparam = 0;
+  // kMenu: entry numbers from 1, one per menu level; empty for "0" (Esc).
+  std::vector<uint32_t> menu_path;
 };
 
 inline constexpr char kDesktopChannel[] = "app/desktop";
+
+// A menu path: "0", or entry numbers from 1 joined by '.' ("4.1" is the
+// first entry of the fourth entry's submenu). "0" gives an empty path.
+inline std::optional<std::vector<uint32_t>> ParseMenuPath(std::string_view text) {
+  if (text == "0") {
+    return std::vector<uint32_t>{};
+  }
+  std::vector<uint32_t> path;
+  size_t start = 0;
+  while (true) {
+    const size_t dot = text.find('.', start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const auto number = ParseUnsigned(part, std::numeric_limits<uint32_t>::max());
+    if (!number || *number == 0) {
+      return std::nullopt;
+    }
+    path.push_back(static_cast<uint32_t>(*number));
+    if (dot == std::string_view::npos) {
+      return path;
+    }
+    start = dot + 1;
+  }
+}
 
 struct ParsedLine {
   // Set when the line is a well-formed command.
@@ -190,7 +219,8 @@ inline constexpr VerbSyntax kVerbs[] = {
     {"call", Verb::kCall, 3},     {"raw", Verb::kRaw, 4},         {"post", Verb::kPost, 5},
     {"send", Verb::kSend, 5},     {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
     {"minmax", Verb::kMinMax, 2}, {"fonts", Verb::kFonts, 2},     {"frames", Verb::kFrames, 2},
-    {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},
+    {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
+    {"menu", Verb::kMenu, 3},
 };
 
 // Fills the verb's own fields (from the third on); false when one is bad.
@@ -232,12 +262,21 @@ inline bool ParseArguments(const std::vector<std::string_view>& fields, Command&
       command.data = std::move(*text);
       return true;
     }
+    case Verb::kMenu: {
+      auto path = ParseMenuPath(fields[2]);
+      if (!path) {
+        return false;
+      }
+      command.menu_path = std::move(*path);
+      return true;
+    }
     case Verb::kState:
     case Verb::kMinMax:
     case Verb::kFonts:
     case Verb::kFrames:
     case Verb::kHwnd:
     case Verb::kPing:
+    case Verb::kRelease:
       return true;
   }
   return false;

@@ -65,9 +65,11 @@ class Host:
         """The command line that starts this host's copy with the given arguments."""
         return quote_command_line([self.exe] + list(args))
 
-    def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False):
+    def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False, hold=False):
         """Starts the host. With probe, waits for the app's hello (see `args`). With watch,
-        launch.exe records the host's top-level windows of the main class (see `windows`)."""
+        launch.exe records the host's top-level windows of the main class (see `windows`).
+        With hold, the app's start (and the engine's) waits after the hello until
+        `probe.release()`."""
         self.command_line = command_line if command_line is not None else self.quote(args)
         encoded = self.command_line.encode("utf-16-le", "surrogatepass").hex()
         argv = ["wine", str(self.launch_exe)]
@@ -78,6 +80,8 @@ class Host:
         if probe:
             self._listener = ProbeListener()
             extra["TOVARIN_PROBE_PORT"] = str(self._listener.port)
+            if hold:
+                extra["TOVARIN_PROBE_HOLD"] = "1"
         self.transcript.append("$ " + self.command_line)
         self.process = self.session.spawn(
             argv, self.dir / "launch.out", self.dir / "stderr.txt", extra_env=extra

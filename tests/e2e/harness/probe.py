@@ -130,25 +130,36 @@ class ProbeConnection:
 
     def request(self, verb, *fields, timeout=10):
         """Sends `VERB ID FIELDS...` and returns the answer's fields after the ID."""
+        return self.requests_together([(verb,) + fields], timeout=timeout)[0]
+
+    def requests_together(self, requests, timeout=10):
+        """Sends several `(VERB, FIELDS...)` requests in one write, so that the probe runs them
+        back to back on the host's UI thread; returns each answer's fields after the ID."""
+        sent = []
         with self._cond:
-            request_id = str(self._next_id)
-            self._next_id += 1
-        line = " ".join([verb, request_id] + [str(f) for f in fields])
-        self.transcript.append("> " + line)
-        self.socket.sendall(line.encode("ascii") + b"\n")
+            for verb, *fields in requests:
+                request_id = str(self._next_id)
+                self._next_id += 1
+                sent.append((request_id, " ".join([verb, request_id] + [str(f) for f in fields])))
+        for _, line in sent:
+            self.transcript.append("> " + line)
+        self.socket.sendall(b"".join(line.encode("ascii") + b"\n" for _, line in sent))
         deadline = time.monotonic() + timeout
-        with self._cond:
-            while request_id not in self._responses:
-                remaining = deadline - time.monotonic()
-                if self._closed:
-                    raise ProbeError("probe connection closed before answering: " + line)
-                if remaining <= 0:
-                    raise ProbeError("no answer within %s s to: %s" % (timeout, line))
-                self._cond.wait(remaining)
-            answer = self._responses.pop(request_id)
-        if answer[0] == "error":
-            raise ProbeError("probe refused: " + line)
-        return answer[2:]
+        answers = []
+        for request_id, line in sent:
+            with self._cond:
+                while request_id not in self._responses:
+                    remaining = deadline - time.monotonic()
+                    if self._closed:
+                        raise ProbeError("probe connection closed before answering: " + line)
+                    if remaining <= 0:
+                        raise ProbeError("no answer within %s s to: %s" % (timeout, line))
+                    self._cond.wait(remaining)
+                answer = self._responses.pop(request_id)
+            if answer[0] == "error":
+                raise ProbeError("probe refused: " + line)
+            answers.append(answer[2:])
+        return answers
 
     def close(self):
         try:
@@ -166,6 +177,16 @@ class ProbeConnection:
         answer = self.request("call", encoded, timeout=timeout)
         data = from_hex(answer[0])
         return codec.decode_envelope(data) if data else None
+
+    def calls_together(self, calls, timeout=10):
+        """Several `(method, arguments)` calls sent in one write (see requests_together); the
+        decoded replies in order."""
+        requests = [("call", to_hex(codec.encode_method_call(m, a))) for m, a in calls]
+        replies = []
+        for answer in self.requests_together(requests, timeout=timeout):
+            data = from_hex(answer[0])
+            replies.append(codec.decode_envelope(data) if data else None)
+        return replies
 
     def raw(self, channel, data, timeout=10):
         return from_hex(self.request("raw", channel, to_hex(data), timeout=timeout)[0])
@@ -198,6 +219,14 @@ class ProbeConnection:
 
     def ping(self):
         self.request("ping")
+
+    def release(self):
+        """Lets an app started with hold go on starting."""
+        self.request("release")
+    def menu(self, path):
+        """Arms the chooser for the next popup menu the host opens: `path` such as "2", "4.1"
+        (entries counted from 1, separators included), or "0" to dismiss it with Esc."""
+        self.request("menu", path)
 
     def next_event(self, timeout=10):
         """The next host-to-app message on "app/desktop", decoded as a method call."""

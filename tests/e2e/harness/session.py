@@ -1,12 +1,15 @@
-"""One Wine session for a test run: a temporary folder, a fresh prefix, Xvfb and a kept wineserver.
+"""One Wine session: a temporary folder, a fresh prefix, Xvfb and a kept wineserver. The tests, the
+bench and `./dev run` all start Wine through it.
 
-`WineSession.create()` builds one and `close()` tears down only what it started: its own child
-processes, the Wine processes of its own prefix (`wineserver -k`) and its Xvfb.
+`WineSession.create()` builds one (on a display of its own, or on a given one) and `close()` tears
+down only what it started: its own child processes, the Wine processes of its own prefix
+(`wineserver -k`) and its Xvfb.
 `WineSession.from_env()` attaches to a session that the test runner created and announced through
 TOVARIN_WINE_SESSION, WINEPREFIX and DISPLAY; closing such a session only kills tracked processes.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -18,6 +21,12 @@ SESSION_ENV = "TOVARIN_WINE_SESSION"
 SCREEN = "1920x1040x24"
 FIRST_DISPLAY = int(os.environ.get("TOVARIN_E2E_DISPLAY", "100"))
 WINDOW_CLASS = "FLUTTER_RUNNER_WIN32_WINDOW"
+
+# `wineserver -p` when a server of the prefix already runs.
+WINESERVER_ALREADY_RUNNING = 2
+
+# One window of `xwininfo -tree`:   0x600003 "Tovarin": ("tovarin.exe" "tovarin.exe")  820x680+...
+_TREE_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)":', re.MULTILINE)
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
@@ -54,11 +63,13 @@ class WineSession:
     # Creation and teardown.
 
     @classmethod
-    def create(cls, keep=False):
-        root = Path(tempfile.mkdtemp(prefix="wine-e2e-"))
-        session = cls(root, root / "prefix", None, owned=True, keep=keep)
+    def create(cls, keep=False, display=None, name="wine-e2e"):
+        """A new session in /tmp/<name>-*, on `display` when given, else on an Xvfb of its own."""
+        root = Path(tempfile.mkdtemp(prefix=name + "-"))
+        session = cls(root, root / "prefix", display, owned=True, keep=keep)
         try:
-            session._start_xvfb()
+            if display is None:
+                session._start_xvfb()
             session._start_wine()
         except BaseException:
             session.close()
@@ -109,8 +120,12 @@ class WineSession:
 
     def _start_wine(self):
         self.prefix.mkdir(parents=True, exist_ok=True)
-        # A kept server: every later wine start then costs tens of milliseconds, not seconds.
-        self.run(["wineserver", "-p"], log="wineserver.log", timeout=30)
+        # A kept server: every later wine start then costs tens of milliseconds, not seconds. It
+        # starts before wineboot, which would leave a server of its own; one already running is
+        # as good.
+        code, text = self.run(["wineserver", "-p"], log="wineserver.log", timeout=30, check=False)
+        if code not in (0, WINESERVER_ALREADY_RUNNING):
+            raise WineError("wineserver -p exited with %d:\n%s" % (code, text))
         self.run(["wineboot", "-i"], log="wineboot.log", timeout=180)
         # Without a window manager Wine waits about 2 s on every destruction of a visible top-level
         # window unless its X11 driver leaves the windows unmanaged.
@@ -153,6 +168,7 @@ class WineSession:
         env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winemenubuilder.exe=d"])
         env.pop(SESSION_ENV, None)
         env.pop("TOVARIN_PROBE_PORT", None)
+        env.pop("TOVARIN_PROBE_HOLD", None)
         if extra:
             env.update(extra)
         return env
@@ -187,8 +203,17 @@ class WineSession:
         return code, text
 
     def spawn(self, argv, stdout_path, stderr_path, extra_env=None):
-        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
-            return self._start(argv, out, err, extra_env)
+        """Starts a tracked child writing to the given files (one file when both name the same)."""
+        with open(stdout_path, "wb") as out:
+            if stderr_path == stdout_path:
+                return self._start(argv, out, out, extra_env)
+            with open(stderr_path, "wb") as err:
+                return self._start(argv, out, err, extra_env)
+
+    def spawn_attached(self, argv, extra_env=None):
+        """Starts a tracked child on this process's own standard output and error, for a person to
+        read. Safe once the session is up: Wine's services kept the files of its first command."""
+        return self._start(argv, None, None, extra_env)
 
     def _start(self, argv, out, err, extra_env):
         """Starts a tracked child with output to files (see the note above run)."""
@@ -249,13 +274,43 @@ class WineSession:
         else:
             self.reg_set(DESKTOP_KEY, "LogPixels", "REG_DWORD", dpi)
 
-    def screenshot(self, path):
-        """Saves the whole screen as an XWD file."""
+    def screenshot(self, path, window=None):
+        """Saves the whole screen, or only the X window `window`, as an XWD file. True when xwd
+        wrote it."""
+        target = ["-root"] if window is None else ["-id", window]
         with open(path, "wb") as out:
-            subprocess.run(
-                ["xwd", "-root", "-silent", "-display", self.display],
+            done = subprocess.run(
+                ["xwd", *target, "-silent", "-display", self.display],
                 stdout=out,
                 stderr=subprocess.DEVNULL,
                 timeout=30,
                 check=False,
             )
+        return done.returncode == 0
+
+    # X windows.
+
+    def _xwininfo(self, *args):
+        return subprocess.run(["xwininfo", *args, "-display", self.display],
+                              capture_output=True, text=True, timeout=30, check=False).stdout
+
+    def viewable_window(self, title):
+        """The id of an X window named `title` that is on screen (mapped, its parents too), or
+        None. Wine names the X window of a top-level window after its title."""
+        for match in _TREE_LINE.finditer(self._xwininfo("-root", "-tree")):
+            if match.group(2) == title and "IsViewable" in self._xwininfo("-id", match.group(1)):
+                return match.group(1)
+        return None
+
+    def wait_for_window(self, title, process=None, timeout=30):
+        """Waits for `viewable_window(title)`; None when the time runs out or `process` ends
+        first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            window = self.viewable_window(title)
+            if window is not None:
+                return window
+            if process is not None and process.poll() is not None:
+                return None
+            time.sleep(0.1)
+        return None

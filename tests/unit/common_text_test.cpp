@@ -38,7 +38,7 @@ struct LookupCase {
   std::optional<EncodableList> list;
 };
 
-TEST(BridgeLookupTest, OnlyTheExactAlternativeUnderAStringKeyIsFound) {
+TEST(CommonTextTest, LookupFindsOnlyTheExactAlternativeUnderAStringKey) {
   const LookupCase cases[] = {
       {"title", "Kestrane", std::nullopt, std::nullopt},
       {"on", std::nullopt, true, std::nullopt},
@@ -63,7 +63,7 @@ TEST(BridgeLookupTest, OnlyTheExactAlternativeUnderAStringKeyIsFound) {
   }
 }
 
-TEST(BridgeLookupTest, FindAlternativeTellsInt32FromInt64) {
+TEST(CommonTextTest, FindAlternativeTellsInt32FromInt64) {
   const int32_t* one = FindAlternative<int32_t>(SampleMap(), "one");
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(*one, 1);
@@ -75,7 +75,7 @@ struct Utf16Case {
   std::wstring utf16;
 };
 
-TEST(BridgeUtfTest, ToUtf16ReplacesMalformedInputAndKeepsNul) {
+TEST(CommonTextTest, ToUtf16ReplacesMalformedInputAndKeepsNul) {
   const Utf16Case cases[] = {
       {"", L""},
       {"Kestrane VPN", L"Kestrane VPN"},
@@ -93,7 +93,7 @@ TEST(BridgeUtfTest, ToUtf16ReplacesMalformedInputAndKeepsNul) {
   }
 }
 
-TEST(BridgeUtfTest, ToUtf8ReplacesLoneSurrogatesAndKeepsNul) {
+TEST(CommonTextTest, ToUtf8ReplacesLoneSurrogatesAndKeepsNul) {
   const Utf16Case cases[] = {
       {"", L""},
       {"Kestrane VPN", L"Kestrane VPN"},

@@ -1,0 +1,77 @@
+#include "runner/hand_over_window.h"
+
+#include <utility>
+
+HandOverWindow::HandOverWindow(uint64_t instance_id) {
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  // Registered once and kept for the life of the process.
+  static const ATOM window_class = [module] {
+    WNDCLASSEXW description{};
+    description.cbSize = sizeof(description);
+    description.lpfnWndProc = &HandOverWindow::WindowProc;
+    description.hInstance = module;
+    description.lpszClassName = kHandOverWindowClass;
+    return ::RegisterClassExW(&description);
+  }();
+  if (window_class == 0) {
+    return;
+  }
+  window_.reset(::CreateWindowExW(0, kHandOverWindowClass, HandOverWindowName(instance_id).c_str(),
+                                  0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, this));
+}
+
+void HandOverWindow::SetReceiver(Receiver receiver) {
+  // The receiver is set only once the held hand-overs are out, so that one
+  // arriving while they are delivered queues behind them.
+  receiver_ = nullptr;
+  while (!pending_.empty()) {
+    const HandOver next = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    receiver(next);
+  }
+  receiver_ = std::move(receiver);
+}
+
+void HandOverWindow::Close() {
+  window_.reset();
+  receiver_ = nullptr;
+  pending_.clear();
+}
+
+LRESULT CALLBACK HandOverWindow::WindowProc(HWND window,
+                                            UINT message,
+                                            WPARAM wparam,
+                                            LPARAM lparam) noexcept {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  } else if (message == WM_COPYDATA) {
+    auto* self = reinterpret_cast<HandOverWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr) {
+      return self->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+    }
+    return FALSE;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
+  if (copy == nullptr) {
+    return FALSE;
+  }
+  std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
+  if (!hand_over) {
+    return FALSE;
+  }
+  if (receiver_) {
+    // A copy: the receiver may replace or drop itself while it runs.
+    const Receiver receiver = receiver_;
+    receiver(*hand_over);
+    return TRUE;
+  }
+  if (pending_.size() >= kMaxPending) {
+    return FALSE;
+  }
+  pending_.push_back(std::move(*hand_over));
+  return TRUE;
+}

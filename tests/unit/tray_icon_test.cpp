@@ -1,0 +1,594 @@
+// The tray icon on a real window, with icon files written at test time, the
+// real theme value and the real notification area. The records handed to
+// the shell are watched through the tray's one seam, on their way to it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge_test_support.h"
+#include "common/utf.h"
+#include "standin/apps/probe/probe_menu_chooser.h"
+#include "standin/apps/probe/probe_protocol.h"
+#include "tray/tray_icon.h"
+#include "tray_test_support.h"
+
+namespace {
+
+using bridge_test::HookedWindow;
+using flutter::EncodableList;
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+using tray_test::ExpectSameRecord;
+using tray_test::IconColour;
+using tray_test::IconIsAlive;
+using tray_test::IdentityRecord;
+using tray_test::MenuWatcher;
+using tray_test::ShellCall;
+using tray_test::ShellHoldsIcon;
+using tray_test::ShellRecorder;
+using tray_test::TaskbarTheme;
+using tray_test::TempFolder;
+using tray_test::WriteSolidIcon;
+
+constexpr COLORREF kRed = RGB(200, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 200);
+constexpr COLORREF kGreen = RGB(0, 160, 0);
+
+void WriteIcon(const std::wstring& path, COLORREF colour) {
+  WriteSolidIcon(path, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+EncodableValue Text(const std::wstring& text) {
+  return EncodableValue(ToUtf8(text));
+}
+
+// The "setTray" map: icon and tooltip when given, plus any further entries.
+EncodableMap Settings(std::optional<std::wstring> icon,
+                      std::optional<std::wstring> tooltip = std::nullopt,
+                      EncodableMap more = {}) {
+  EncodableMap map = std::move(more);
+  if (icon) {
+    map[EncodableValue("icon")] = Text(*icon);
+  }
+  if (tooltip) {
+    map[EncodableValue("tooltip")] = Text(*tooltip);
+  }
+  return map;
+}
+
+NOTIFYICONDATAW IconRecord(HWND window, HICON icon, const std::wstring& tip) {
+  NOTIFYICONDATAW data = IdentityRecord(window);
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = 0x8001;
+  data.hIcon = icon;
+  tip.copy(data.szTip, tip.size());
+  return data;
+}
+
+NOTIFYICONDATAW BalloonRecord(HWND window, const std::wstring& title, const std::wstring& body) {
+  NOTIFYICONDATAW data = IdentityRecord(window);
+  data.uFlags = NIF_INFO;
+  data.dwInfoFlags = 0x81;
+  title.copy(data.szInfoTitle, title.size());
+  body.copy(data.szInfo, body.size());
+  return data;
+}
+
+void ExpectCalls(const std::vector<ShellCall>& calls,
+                 const std::vector<std::pair<DWORD, NOTIFYICONDATAW>>& expected) {
+  ASSERT_EQ(calls.size(), expected.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "shell call " << i + 1);
+    EXPECT_EQ(calls[i].message, expected[i].first);
+    ExpectSameRecord(calls[i].data, expected[i].second);
+  }
+}
+
+// A hidden window owning the icon, a folder of icon files, a known theme.
+class TrayIconTest : public ::testing::Test {
+ protected:
+  TrayIconTest() {
+    WriteIcon(plain_, kRed);
+    WriteIcon(dark_, kBlue);
+    theme_.Light();
+  }
+
+  static void SetUpTestSuite() { resident_ = new tray_test::ResidentIcon(); }
+  static void TearDownTestSuite() {
+    delete resident_;
+    resident_ = nullptr;
+  }
+
+  HWND hwnd() const { return window_.hwnd(); }
+
+  static tray_test::ResidentIcon* resident_;
+  HookedWindow window_;
+  TempFolder folder_;
+  const std::wstring plain_ = folder_ / L"tray.ico";
+  const std::wstring dark_ = folder_ / L"tray-dark.ico";
+  TaskbarTheme theme_;
+  ShellRecorder shell_;
+};
+
+tray_test::ResidentIcon* TrayIconTest::resident_ = nullptr;
+
+TEST_F(TrayIconTest, HandsTheShellTheExactRecords) {
+  ASSERT_EQ(sizeof(NOTIFYICONDATAW), 976u);
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.ShowNotification(L"Before", L"any icon");
+  EXPECT_TRUE(shell_.Take().empty());
+
+  tray.SetTray(Settings(plain_, L"Tovarin \u2013 connected"));
+  ASSERT_NE(tray.image(), nullptr);
+  ExpectCalls(shell_.Take(),
+              {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"Tovarin \u2013 connected")}});
+  EXPECT_TRUE(ShellHoldsIcon(hwnd()));
+
+  tray.SetTray(Settings(plain_, L"Tovarin"));
+  ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"Tovarin")}});
+
+  tray.ShowNotification(L"Connected", L"Traffic goes through Frankfurt");
+  tray.ShowNotification(L"", L"");
+  ExpectCalls(shell_.Take(),
+              {{NIM_MODIFY, BalloonRecord(hwnd(), L"Connected", L"Traffic goes through Frankfurt")},
+               {NIM_MODIFY, BalloonRecord(hwnd(), L"", L"")}});
+
+  tray.RemoveTrayIcon();
+  ExpectCalls(shell_.Take(), {{NIM_DELETE, IdentityRecord(hwnd())}});
+  EXPECT_FALSE(ShellHoldsIcon(hwnd()));
+
+  tray.ShowNotification(L"After", L"removal");
+  tray.RemoveTrayIcon();
+  EXPECT_TRUE(shell_.Take().empty());
+}
+
+struct CutCase {
+  const char* name;
+  std::wstring text;
+  std::wstring expected;
+};
+
+std::wstring Units(size_t count, wchar_t unit = L'a') {
+  return std::wstring(count, unit);
+}
+
+const std::wstring kPair = L"\U0001F600";  // two UTF-16 units
+
+std::vector<CutCase> CutCases(size_t limit) {
+  return {
+      {"fits", Units(limit), Units(limit)},
+      {"one unit over", Units(limit + 1), Units(limit)},
+      {"far over", Units(limit * 3), Units(limit)},
+      {"a pair across the limit goes whole", Units(limit - 1) + kPair, Units(limit - 1)},
+      {"a pair just inside stays", Units(limit - 2) + kPair + L"b", Units(limit - 2) + kPair},
+      {"pairs only",
+       [&] {
+         std::wstring text;
+         while (text.size() < limit + 4) {
+           text += kPair;
+         }
+         return text;
+       }(),
+       [&] {
+         std::wstring text;
+         while (text.size() + 2 <= limit) {
+           text += kPair;
+         }
+         return text;
+       }()},
+  };
+}
+
+TEST_F(TrayIconTest, CutsTooltipTitleAndBodyWithoutSplittingASurrogatePair) {
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.SetTray(Settings(plain_));
+  ASSERT_TRUE(tray.icon_added());
+  (void)shell_.Take();
+
+  for (const CutCase& c : CutCases(127)) {
+    SCOPED_TRACE(std::string("tooltip: ") + c.name);
+    tray.SetTray(Settings(plain_, c.text));
+    ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), c.expected)}});
+  }
+  for (const CutCase& c : CutCases(63)) {
+    SCOPED_TRACE(std::string("title: ") + c.name);
+    tray.ShowNotification(c.text, L"body");
+    ExpectCalls(shell_.Take(), {{NIM_MODIFY, BalloonRecord(hwnd(), c.expected, L"body")}});
+  }
+  for (const CutCase& c : CutCases(255)) {
+    SCOPED_TRACE(std::string("body: ") + c.name);
+    tray.ShowNotification(L"title", c.text);
+    ExpectCalls(shell_.Take(), {{NIM_MODIFY, BalloonRecord(hwnd(), L"title", c.expected)}});
+  }
+}
+
+TEST_F(TrayIconTest, LoadsTheImageAtTheSmallIconSizeOfTheDpi) {
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.SetTray(Settings(plain_));
+  ICONINFO info{};
+  ASSERT_TRUE(::GetIconInfo(tray.image(), &info));
+  BITMAP colour{};
+  ASSERT_NE(::GetObjectW(info.hbmColor, sizeof(colour), &colour), 0);
+  (void)::DeleteObject(info.hbmColor);
+  (void)::DeleteObject(info.hbmMask);
+  EXPECT_EQ(colour.bmWidth, ::GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(colour.bmHeight, ::GetSystemMetrics(SM_CYSMICON));
+  if (const char* expected_dpi = std::getenv("TOVARIN_EXPECTED_DPI")) {
+    EXPECT_EQ(::GetSystemMetrics(SM_CXSMICON), 16 * std::atoi(expected_dpi) / 96);
+  }
+}
+
+TEST_F(TrayIconTest, TruncationCutsOnlyBetweenTheHalvesOfAPair) {
+  struct Case {
+    std::wstring text;
+    size_t capacity;
+    size_t length;
+  };
+  const Case cases[] = {
+      {L"abc", 0, 0},
+      {L"abc", 1, 0},
+      {L"abc", 4, 3},
+      {L"abcd", 4, 3},
+      {L"ab\U0001F600", 4, 2},
+      {L"\U0001F600", 2, 0},
+      {L"\U0001F600", 3, 2},
+      // Lone surrogates of the text itself are cut like any other unit.
+      {L"ab\xD800"
+       L"c",
+       4, 3},
+      {L"ab\xDC00\xDC00", 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text.size() << " units into " << c.capacity);
+    EXPECT_EQ(TruncatedLength(c.text, c.capacity), c.length);
+  }
+}
+
+TEST_F(TrayIconTest, DarkVariantGoesBeforeTheLastDotOfTheWholePath) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"C:\\app\\tray.ico", L"C:\\app\\tray-dark.ico"},
+      {L"C:\\my.app\\tray", L"C:\\my-dark.app\\tray"},
+      {L"C:\\app\\tray.v2.ico", L"C:\\app\\tray.v2-dark.ico"},
+      {L"C:\\app\\tray.", L"C:\\app\\tray-dark."},
+      {L".ico", L"-dark.ico"},
+      {L"C:\\app\\tray", L""},
+      {L"", L""},
+  };
+  for (const auto& [path, dark] : cases) {
+    SCOPED_TRACE(ToUtf8(path));
+    EXPECT_EQ(DarkVariantPath(path), dark);
+  }
+}
+
+struct ThemeCase {
+  const char* name;
+  std::function<void(const TaskbarTheme&)> theme;
+  bool dark_file;
+  bool chooses_dark;
+};
+
+TEST_F(TrayIconTest, ChoosesTheDarkImageOnlyOnADarkTaskbarWhenItExists) {
+  const ThemeCase cases[] = {
+      {"no theme value", [](const TaskbarTheme& t) { t.Remove(); }, true, true},
+      {"dark", [](const TaskbarTheme& t) { t.Dark(); }, true, true},
+      {"a text value is unreadable, so dark", [](const TaskbarTheme& t) { t.SetText(L"1"); }, true,
+       true},
+      {"light", [](const TaskbarTheme& t) { t.Light(); }, true, false},
+      {"any other number is light", [](const TaskbarTheme& t) { t.Set(2); }, true, false},
+      {"dark without a dark file", [](const TaskbarTheme& t) { t.Dark(); }, false, false},
+  };
+  for (const ThemeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::wstring plain = folder / L"tray.ico";
+    WriteIcon(plain, kRed);
+    if (c.dark_file) {
+      WriteIcon(folder / L"tray-dark.ico", kBlue);
+    }
+    c.theme(theme_);
+    TrayIcon tray(hwnd(), shell_.Seam());
+
+    tray.SetTray(Settings(plain));
+
+    EXPECT_EQ(tray.loaded_icon_path(), c.chooses_dark ? folder / L"tray-dark.ico" : plain);
+    ASSERT_NE(tray.image(), nullptr);
+    EXPECT_EQ(IconColour(tray.image()), c.chooses_dark ? kBlue : kRed);
+  }
+}
+
+TEST_F(TrayIconTest, DarkVariantRulesMeetTheFileSystem) {
+  theme_.Dark();
+  // A '.' only in a folder name: the variant is looked for in another folder.
+  ASSERT_TRUE(::CreateDirectoryW((folder_ / L"my.app").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW((folder_ / L"my-dark.app").c_str(), nullptr));
+  WriteIcon(folder_ / L"my.app\\tray", kRed);
+  WriteIcon(folder_ / L"my-dark.app\\tray", kBlue);
+  // No '.' at all: never a dark variant, even when a "-dark" file exists.
+  WriteIcon(folder_ / L"plain", kRed);
+  WriteIcon(folder_ / L"plain-dark", kBlue);
+
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.SetTray(Settings(folder_ / L"my.app\\tray"));
+  EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"my-dark.app\\tray");
+  EXPECT_EQ(IconColour(tray.image()), kBlue);
+
+  tray.SetTray(Settings(folder_ / L"plain"));
+  EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"plain");
+  EXPECT_EQ(IconColour(tray.image()), kRed);
+
+  // Anything of the dark name counts, a folder too: it is chosen, cannot be
+  // loaded, and the image shown stays.
+  WriteIcon(folder_ / L"other.ico", kGreen);
+  ASSERT_TRUE(::CreateDirectoryW((folder_ / L"other-dark.ico").c_str(), nullptr));
+  const HICON shown = tray.image();
+  tray.SetTray(Settings(folder_ / L"other.ico"));
+  EXPECT_EQ(tray.image(), shown);
+  EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"plain");
+}
+
+TEST_F(TrayIconTest, ThemeChangeSwapsTheImageOnlyWhenTheChosenFileChanges) {
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.RecheckTheme();
+  EXPECT_TRUE(shell_.Take().empty()) << "no icon named yet";
+
+  tray.SetTray(Settings(plain_, L"tip"));
+  const HICON light_image = tray.image();
+  EXPECT_EQ(IconColour(light_image), kRed);
+  (void)shell_.Take();
+
+  tray.RecheckTheme();
+  EXPECT_TRUE(shell_.Take().empty()) << "same theme, same file";
+
+  theme_.Dark();
+  tray.RecheckTheme();
+  ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"tip")}});
+  EXPECT_EQ(IconColour(tray.image()), kBlue);
+  EXPECT_FALSE(IconIsAlive(light_image)) << "the replaced image is destroyed";
+
+  // With only the plain file there is nothing to swap to.
+  ASSERT_TRUE(::DeleteFileW(dark_.c_str()));
+  theme_.Light();
+  tray.RecheckTheme();
+  ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"tip")}});
+  const HICON plain_image = tray.image();
+  theme_.Dark();
+  tray.RecheckTheme();
+  EXPECT_TRUE(shell_.Take().empty());
+  EXPECT_EQ(tray.image(), plain_image);
+}
+
+TEST_F(TrayIconTest, KeepsTheLoadedImageWhenNoNewOneCanBeLoaded) {
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.SetTray(Settings(folder_ / L"missing.ico", L"first"));
+  EXPECT_EQ(tray.image(), nullptr);
+  EXPECT_TRUE(shell_.Take().empty()) << "no icon without an image";
+
+  tray.SetTray(Settings(plain_, L"second"));
+  const HICON image = tray.image();
+  ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), image, L"second")}});
+
+  // The same path is not read again, even when the file changed.
+  WriteIcon(plain_, kGreen);
+  tray.SetTray(Settings(plain_, L"third"));
+  EXPECT_EQ(tray.image(), image);
+  EXPECT_EQ(IconColour(image), kRed);
+
+  // Without "icon", or with one that cannot be loaded, the image stays, while
+  // the tooltip follows each call (and goes when left out).
+  tray.SetTray(Settings(std::nullopt, L"fourth"));
+  tray.SetTray(Settings(folder_ / L"missing.ico", L"fifth"));
+  const std::string not_an_icon = "not an icon";
+  tray_test::WriteFileBytes(folder_ / L"broken.ico", {not_an_icon.begin(), not_an_icon.end()});
+  tray.SetTray(Settings(folder_ / L"broken.ico", L"sixth"));
+  tray.SetTray(Settings(std::nullopt));
+  ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), image, L"third")},
+                              {NIM_MODIFY, IconRecord(hwnd(), image, L"fourth")},
+                              {NIM_MODIFY, IconRecord(hwnd(), image, L"fifth")},
+                              {NIM_MODIFY, IconRecord(hwnd(), image, L"sixth")},
+                              {NIM_MODIFY, IconRecord(hwnd(), image, L"")}});
+  EXPECT_EQ(tray.image(), image);
+  EXPECT_TRUE(IconIsAlive(image));
+}
+
+struct RefusedAddCase {
+  const char* name;
+  std::vector<bool> answers;  // NIM_ADD, then NIM_MODIFY
+  bool added;
+};
+
+TEST_F(TrayIconTest, AnAddTheShellRefusesCountsWhenTheShellHoldsTheIconAlready) {
+  const RefusedAddCase cases[] = {
+      {"the shell holds the icon: the modify succeeds", {false, true}, true},
+      {"no shell to take it: both fail", {false, false}, false},
+  };
+  for (const RefusedAddCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ShellCall> calls;
+    {
+      ShellRecorder shell;
+      TrayIcon tray(hwnd(), shell.Seam());
+      shell.Script(c.answers);
+
+      tray.SetTray(Settings(plain_, L"tip"));
+      const NOTIFYICONDATAW record = IconRecord(hwnd(), tray.image(), L"tip");
+      ExpectCalls(shell.Take(), {{NIM_ADD, record}, {NIM_MODIFY, record}});
+      EXPECT_EQ(tray.icon_added(), c.added);
+
+      shell.Script({false, false, false});
+      tray.ShowNotification(L"t", L"b");
+      tray.RemoveTrayIcon();
+      calls = shell.Take();
+    }
+    if (c.added) {
+      ExpectCalls(calls, {{NIM_MODIFY, BalloonRecord(hwnd(), L"t", L"b")},
+                          {NIM_DELETE, IdentityRecord(hwnd())}});
+    } else {
+      EXPECT_TRUE(calls.empty());
+    }
+  }
+}
+
+TEST_F(TrayIconTest, AddsAgainAfterAFailedAddOnTheNextUpdate) {
+  TrayIcon tray(hwnd(), shell_.Seam());
+  shell_.Script({false, false});
+  tray.SetTray(Settings(plain_, L"tip"));
+  ASSERT_FALSE(tray.icon_added());
+  (void)shell_.Take();
+
+  tray.SetTray(Settings(plain_, L"tip"));
+  ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"tip")}});
+  EXPECT_TRUE(tray.icon_added());
+  EXPECT_TRUE(ShellHoldsIcon(hwnd()));
+}
+
+TEST_F(TrayIconTest, GoingAwayRemovesTheIconAndDestroysTheImage) {
+  HICON image = nullptr;
+  {
+    TrayIcon tray(hwnd(), shell_.Seam());
+    tray.SetTray(Settings(plain_, L"tip"));
+    image = tray.image();
+    ASSERT_TRUE(ShellHoldsIcon(hwnd()));
+    (void)shell_.Take();
+  }
+  ExpectCalls(shell_.Take(), {{NIM_DELETE, IdentityRecord(hwnd())}});
+  EXPECT_FALSE(ShellHoldsIcon(hwnd()));
+  EXPECT_FALSE(IconIsAlive(image));
+}
+
+TEST_F(TrayIconTest, MenuFlagsAreRightButtonNoNotifyReturnCommandPlusAlignmentAndDirection) {
+  EXPECT_EQ(TrayMenuFlags(false, false), 0x0182u);
+  EXPECT_EQ(TrayMenuFlags(true, false), 0x0182u | TPM_RIGHTALIGN);
+  EXPECT_EQ(TrayMenuFlags(false, true), 0x0182u | TPM_LAYOUTRTL);
+  EXPECT_EQ(TrayMenuFlags(true, true), 0x0182u | TPM_RIGHTALIGN | TPM_LAYOUTRTL);
+}
+
+// The menu of the probe's scenes: entries 2 and 4.2 are separators, 3 and
+// 4.3 greyed, 5 carries an int64 id, 6 a negative one.
+EncodableList MenuItems() {
+  auto item = [](EncodableMap map) { return EncodableValue(std::move(map)); };
+  auto entry = [](const char* label, EncodableValue id, bool enabled = true) {
+    return EncodableMap{{EncodableValue("label"), EncodableValue(label)},
+                        {EncodableValue("id"), std::move(id)},
+                        {EncodableValue("enabled"), EncodableValue(enabled)}};
+  };
+  const EncodableValue separator(EncodableMap{{EncodableValue("separator"), EncodableValue(true)}});
+  EncodableMap submenu = entry("Servers", EncodableValue(99));
+  EncodableMap deep = entry("More", EncodableValue(98));
+  deep[EncodableValue("children")] = EncodableList{item(entry("Tokyo", EncodableValue(10)))};
+  submenu[EncodableValue("children")] =
+      EncodableList{item(entry("Frankfurt", EncodableValue(7))), separator,
+                    item(entry("Closed", EncodableValue(8), false)), item(std::move(deep))};
+  return {item(entry("Connect", EncodableValue(1))),
+          separator,
+          item(entry("Greyed", EncodableValue(3), false)),
+          item(std::move(submenu)),
+          item(entry("Too big", EncodableValue(int64_t{1} << 40))),
+          item(entry("Negative", EncodableValue(-3))),
+          item(entry("Checked", EncodableValue(12)))};
+}
+
+EncodableMap WithMenu(bool rtl = false) {
+  return {{EncodableValue("items"), EncodableValue(MenuItems())},
+          {EncodableValue("rtl"), EncodableValue(rtl)}};
+}
+
+struct ChoiceCase {
+  const char* path;
+  int command;
+};
+
+TEST_F(TrayIconTest, ShowMenuReturnsTheEntryChosenAsAKeyboardUserWould) {
+  TrayIcon tray(hwnd(), shell_.Seam());
+  tray.SetTray(Settings(plain_, L"tip", WithMenu()));
+  const ChoiceCase cases[] = {
+      {"1", 1},      {"2", 0}, {"3", 0},  {"4", 0},  {"4.1", 7}, {"4.2", 0}, {"4.3", 0},
+      {"4.4.1", 10}, {"5", 0}, {"6", -3}, {"7", 12}, {"0", 0},   {"8", 0},   {"1.1", 0},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    probe::MenuChooser chooser;
+    ASSERT_TRUE(chooser.Arm(*probe::ParseMenuPath(c.path)));
+    EXPECT_EQ(tray.ShowMenu(), c.command);
+  }
+}
+
+struct PlacementCase {
+  const char* name;
+  BOOL drop_right_aligned;
+  bool rtl;
+};
+
+TEST_F(TrayIconTest, MenuOpensAtTheCursorAlignedAndLaidOutAsAsked) {
+  BOOL saved_alignment = FALSE;
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETMENUDROPALIGNMENT, 0, &saved_alignment, 0));
+  const PlacementCase cases[] = {
+      {"left aligned", FALSE, false},
+      {"right aligned", TRUE, false},
+      // Right to left mirrors the alignment: under Wine such a menu hangs to
+      // the left of the cursor unless it was right-aligned as well.
+      {"right to left", FALSE, true},
+      {"right aligned and right to left", TRUE, true},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(
+        ::SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, c.drop_right_aligned, nullptr, 0));
+    ASSERT_EQ(::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0, c.drop_right_aligned != FALSE);
+    TrayIcon tray(hwnd(), shell_.Seam());
+    tray.SetTray(Settings(plain_, L"tip", WithMenu(c.rtl)));
+    ASSERT_TRUE(::SetCursorPos(500, 300));
+    MenuWatcher watcher(/*dismiss=*/true);
+
+    EXPECT_EQ(tray.ShowMenu(), 0);
+
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    const RECT rect = watcher.seen()[0].rect;
+    EXPECT_EQ(rect.top, 300);
+    const bool hangs_left = (c.drop_right_aligned != FALSE) != c.rtl;
+    EXPECT_EQ(hangs_left ? rect.right : rect.left, 500);
+    EXPECT_EQ((watcher.seen()[0].ex_style & WS_EX_LAYOUTRTL) != 0, c.rtl);
+  }
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, saved_alignment, nullptr, 0));
+}
+
+TEST_F(TrayIconTest, ReleasesEveryImageAndMenuOverThousandsOfCalls) {
+  constexpr int kCalls = 2000;
+  constexpr int kCallsPerMenu = 40;
+  const std::wstring other = folder_ / L"other.ico";
+  WriteIcon(other, kGreen);
+  // Handles are the point here, not the shell's own pace.
+  shell_.GoOffline();
+  TrayIcon tray(hwnd(), shell_.Seam());
+  MenuWatcher watcher(/*dismiss=*/true);
+  HICON previous = nullptr;
+  size_t menus_checked = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    tray.SetTray(Settings(i % 2 == 0 ? plain_ : other, L"tip " + std::to_wstring(i), WithMenu()));
+    ASSERT_NE(tray.image(), previous) << i;
+    if (previous != nullptr) {
+      ASSERT_FALSE(IconIsAlive(previous)) << i;
+    }
+    previous = tray.image();
+    if (i % kCallsPerMenu == 0) {
+      EXPECT_EQ(tray.ShowMenu(), 0);
+      for (const MenuWatcher::Seen& seen : watcher.Take()) {
+        ASSERT_EQ(seen.menus.size(), 3u);
+        for (const HMENU menu : seen.menus) {
+          ASSERT_FALSE(::IsMenu(menu)) << i;
+          ++menus_checked;
+        }
+      }
+    }
+    (void)shell_.Take();
+  }
+  EXPECT_EQ(menus_checked, 3u * kCalls / kCallsPerMenu);
+}
+
+}  // namespace
