@@ -145,8 +145,12 @@ def test_every_method_gets_the_reply_it_should(tour):
 
 
 def test_every_event_arrives_with_its_argument(tour):
-    # trayMenu 11: the tour chose the second server in the real tray menu's submenu.
-    assert sorted(tour.entries("event")) == ["closeRequested", "shown", "trayClicked", "trayMenu 11"]
+    events = tour.entries("event")
+    # The second start hands its command line over before the window comes forward.
+    assert sorted(event.split(" ")[0] for event in events) == [
+        "closeRequested", "secondInstance", "shown", "trayClicked", "trayMenu"]
+    # 11: the tour chose the second server in the real tray menu's submenu.
+    assert "trayMenu 11" in events
     # The demo answers closing by hiding into the tray and saying so.
     after_close = tour.log[tour.log.index("event closeRequested") + 1:]
     assert after_close[:2] == [
