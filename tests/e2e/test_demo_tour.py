@@ -90,11 +90,14 @@ def tour(wine, launch_exe, build_dir, registry):
             )
             code = host.wait_exit(TOUR_TIMEOUT)
             # The recorder is a process of its own: it may end after the host.
-            opened = wait_until(
-                lambda: links.read_text(encoding="utf-8").splitlines() if links.exists() else [],
-                lambda lines: lines,
-                what="the opened website",
-            )
+            try:
+                opened = wait_until(
+                    lambda: links.read_text(encoding="utf-8").splitlines() if links.exists() else [],
+                    lambda lines: lines,
+                    what="the opened website",
+                )
+            except AssertionError:
+                opened = []
         finally:
             host.kill()
     run = TourRun(

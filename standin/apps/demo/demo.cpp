@@ -35,7 +35,8 @@ struct Demo::PendingReply {
   ReplyHandler then;
 };
 
-Demo::Demo(const StandinHostApi* host) : host_(host), icon_path_(ToUtf8(AssetPath(L"tray.ico"))) {}
+Demo::Demo(const StandinHostApi* host, bool quit_on_close)
+    : host_(host), quit_on_close_(quit_on_close), icon_path_(ToUtf8(AssetPath(L"tray.ico"))) {}
 
 void Demo::Start() {
   host_->set_message_handler(host_->engine, kChannel, &Demo::OnHostMessage, this);
@@ -149,7 +150,9 @@ void Demo::HandleEvent(const MethodCall& event) {
   }
   Log("event " + entry);
   Remember(page_.events, entry);
-  if (event.method == "closeRequested") {
+  if (event.method == "closeRequested" && quit_on_close_) {
+    Call("quit", Value());
+  } else if (event.method == "closeRequested") {
     Call("hide", Value());
     Notify("Tovarin is still running",
            "The client keeps running in the tray. Choose Quit in its menu to end it.");

@@ -32,7 +32,7 @@ class Demo : public std::enable_shared_from_this<Demo> {
   using ReplyHandler = std::function<void(const Reply&)>;
   using EventObserver = std::function<void(const MethodCall&)>;
 
-  explicit Demo(const StandinHostApi* host);
+  Demo(const StandinHostApi* host, bool quit_on_close);
   Demo(const Demo&) = delete;
   Demo& operator=(const Demo&) = delete;
 
@@ -73,6 +73,7 @@ class Demo : public std::enable_shared_from_this<Demo> {
 
   // Null once the engine has shut the demo down.
   const StandinHostApi* host_;
+  bool quit_on_close_;
   std::string icon_path_;
   PageContent page_;
   size_t pending_ = 0;

@@ -1,6 +1,7 @@
 // The demo application's entry point. Without options it runs until "Quit"
 // is chosen in the tray menu; with --tour it shows every service by itself
-// and quits (--tour-shots=FOLDER saves screenshots on the way).
+// and quits (--tour-shots=FOLDER saves screenshots on the way); with
+// --quit-on-close closing the window quits.
 #include <windows.h>
 
 #include <memory>
@@ -45,7 +46,7 @@ extern "C" __declspec(dllexport) int StandinAppMain(const StandinHostApi* host,
   }
   const demo::Options options = demo::ParseOptions(argc, argv);
   auto state = std::make_unique<AppState>();
-  state->demo = std::make_shared<demo::Demo>(host);
+  state->demo = std::make_shared<demo::Demo>(host, options.quit_on_close);
   state->demo->Start();
   if (options.tour) {
     state->tour = std::make_unique<demo::Tour>(state->demo, options);

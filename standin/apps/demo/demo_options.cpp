@@ -18,6 +18,8 @@ Options ParseOptions(int argc, const char* const* argv) {
     const std::string argument = argv[i] == nullptr ? std::string() : argv[i];
     if (argument == kTourOption) {
       options.tour = true;
+    } else if (argument == kQuitOnCloseOption) {
+      options.quit_on_close = true;
     } else if (StartsWith(argument, kShotsOption)) {
       options.shots_folder = argument.substr(std::strlen(kShotsOption));
     } else if (StartsWith(argument, kDataDirOption)) {

@@ -9,12 +9,16 @@
 namespace demo {
 
 inline constexpr char kTourOption[] = "--tour";
+inline constexpr char kQuitOnCloseOption[] = "--quit-on-close";
 inline constexpr char kShotsOption[] = "--tour-shots=";
 inline constexpr char kDataDirOption[] = "--data-dir=";
 
 struct Options {
   // Run the scripted tour through every service, then quit.
   bool tour = false;
+  // Closing the window quits instead of hiding into the tray, for tests
+  // that end the host the way a user closes a plain window.
+  bool quit_on_close = false;
   // Where the tour saves its screenshots (.bmp); empty: none are taken.
   std::string shots_folder;
   // The host's own "--data-dir=" arguments, which a second start must repeat
