@@ -20,14 +20,35 @@ using bridge_test::EncodeCall;
 using bridge_test::Event;
 using bridge_test::EventNames;
 using bridge_test::kChannel;
-using bridge_test::PumpMessages;
+using bridge_test::PumpPending;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
 
 using Names = std::vector<std::string>;
 
-TEST(SessionEventsTest, ReasonFollowsTheFlagsInOrderOfPrecedence) {
+// Delivers "quit" from a thread timer, which fires only while messages are
+// being dispatched: here, inside the session-end handler.
+class BridgeSessionTest : public BridgeTest {
+ protected:
+  static void CALLBACK QuitFromTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    (void)::KillTimer(nullptr, timer);
+    current_->quit_replies_ =
+        current_->messenger_.Deliver(kChannel, EncodeCall("quit", std::nullopt))->count();
+    current_->window_alive_at_quit_ = ::IsWindow(current_->hwnd()) != FALSE;
+  }
+
+  void SetUp() override { current_ = this; }
+  void TearDown() override { current_ = nullptr; }
+
+  static BridgeSessionTest* current_;
+  size_t quit_replies_ = 0;
+  bool window_alive_at_quit_ = false;
+};
+
+BridgeSessionTest* BridgeSessionTest::current_ = nullptr;
+
+TEST_F(BridgeSessionTest, ReasonFollowsTheFlagsInOrderOfPrecedence) {
   struct Case {
     LPARAM flags;
     std::string reason;
@@ -46,7 +67,7 @@ TEST(SessionEventsTest, ReasonFollowsTheFlagsInOrderOfPrecedence) {
   }
 }
 
-TEST(SessionEventsTest, OnlySuspendAndTheAutomaticResumeAreEvents) {
+TEST_F(BridgeSessionTest, OnlySuspendAndTheAutomaticResumeAreEvents) {
   struct Case {
     WPARAM event;
     const char* name;
@@ -67,13 +88,11 @@ TEST(SessionEventsTest, OnlySuspendAndTheAutomaticResumeAreEvents) {
   }
 }
 
-using SessionHookTest = BridgeTest;
-
 EncodableValue ReasonMap(const char* reason) {
   return EncodableValue(EncodableMap{{EncodableValue("reason"), EncodableValue(reason)}});
 }
 
-TEST_F(SessionHookTest, SessionEndingIsReportedAndNeverRefused) {
+TEST_F(BridgeSessionTest, SessionEndingIsReportedAndNeverRefused) {
   struct Case {
     LPARAM flags;
     const char* reason;
@@ -95,7 +114,7 @@ TEST_F(SessionHookTest, SessionEndingIsReportedAndNeverRefused) {
   }
 }
 
-TEST_F(SessionHookTest, SleepAndWakeAreReportedOncePerWake) {
+TEST_F(BridgeSessionTest, SleepAndWakeAreReportedOncePerWake) {
   const WPARAM sequence[] = {PBT_APMPOWERSTATUSCHANGE, PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC,
                              PBT_APMRESUMESUSPEND,     PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC};
   for (const WPARAM event : sequence) {
@@ -108,34 +127,13 @@ TEST_F(SessionHookTest, SleepAndWakeAreReportedOncePerWake) {
   }
 }
 
-TEST_F(SessionHookTest, CancelledSessionEndPassesThrough) {
+TEST_F(BridgeSessionTest, CancelledSessionEndPassesThrough) {
   EXPECT_EQ(bridge_->HandleWindowMessage(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF), std::nullopt);
   EXPECT_TRUE(messenger_.sent().empty());
 }
 
-// Delivers "quit" from a thread timer, which fires only while messages are
-// being dispatched: here, inside the session-end handler.
-class SessionEndTest : public BridgeTest {
- protected:
-  static void CALLBACK QuitFromTimer(HWND, UINT, UINT_PTR timer, DWORD) {
-    (void)::KillTimer(nullptr, timer);
-    current_->quit_replies_ =
-        current_->messenger_.Deliver(kChannel, EncodeCall("quit", std::nullopt)).size();
-    current_->window_alive_at_quit_ = ::IsWindow(current_->hwnd()) != FALSE;
-  }
-
-  void SetUp() override { current_ = this; }
-  void TearDown() override { current_ = nullptr; }
-
-  static SessionEndTest* current_;
-  size_t quit_replies_ = 0;
-  bool window_alive_at_quit_ = false;
-};
-
-SessionEndTest* SessionEndTest::current_ = nullptr;
-
-TEST_F(SessionEndTest, WaitsForQuitAndLeavesTheCloseToTheMainLoop) {
-  ASSERT_NE(::SetTimer(nullptr, 0, 50, &SessionEndTest::QuitFromTimer), 0u);
+TEST_F(BridgeSessionTest, WaitsForQuitAndLeavesTheCloseToTheMainLoop) {
+  ASSERT_NE(::SetTimer(nullptr, 0, 50, &BridgeSessionTest::QuitFromTimer), 0u);
 
   EXPECT_EQ(::SendMessageW(hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF), 0);
 
@@ -143,12 +141,12 @@ TEST_F(SessionEndTest, WaitsForQuitAndLeavesTheCloseToTheMainLoop) {
   EXPECT_TRUE(window_alive_at_quit_);
   // The close that "quit" posted is still queued: the handler returned first.
   EXPECT_TRUE(::IsWindow(hwnd()));
-  PumpMessages();
+  PumpPending();
   EXPECT_FALSE(::IsWindow(hwnd()));
   EXPECT_TRUE(messenger_.sent().empty()) << "no closeRequested for the close after quit";
 }
 
-TEST_F(SessionEndTest, GivesUpAfterTheGracePeriodAndKeepsTheWindow) {
+TEST_F(BridgeSessionTest, GivesUpAfterTheGracePeriodAndKeepsTheWindow) {
   const ULONGLONG start = ::GetTickCount64();
   EXPECT_EQ(::SendMessageW(hwnd(), WM_ENDSESSION, TRUE, 0), 0);
   const ULONGLONG waited = ::GetTickCount64() - start;
@@ -159,7 +157,7 @@ TEST_F(SessionEndTest, GivesUpAfterTheGracePeriodAndKeepsTheWindow) {
   EXPECT_TRUE(messenger_.sent().empty());
 }
 
-TEST_F(SessionEndTest, QuitMessageEndsTheWaitAndIsPutBack) {
+TEST_F(BridgeSessionTest, QuitMessageEndsTheWaitAndIsPutBack) {
   ::PostQuitMessage(7);
   const ULONGLONG start = ::GetTickCount64();
   EXPECT_EQ(::SendMessageW(hwnd(), WM_ENDSESSION, TRUE, 0), 0);
@@ -170,9 +168,7 @@ TEST_F(SessionEndTest, QuitMessageEndsTheWaitAndIsPutBack) {
   EXPECT_EQ(message.wParam, 7u);
 }
 
-using SecondInstanceTest = BridgeTest;
-
-TEST_F(SecondInstanceTest, ReportsTheHandOverThenBringsTheWindowForwardOnce) {
+TEST_F(BridgeSessionTest, ReportsTheHandOverThenBringsTheWindowForwardOnce) {
   const HandOver hand_over{{"a b", "\xc3\xa9", "", "--data-dir=x"}, "C:\\work dir"};
   ASSERT_FALSE(::IsWindowVisible(hwnd()));
 

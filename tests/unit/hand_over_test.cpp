@@ -179,7 +179,7 @@ bool WindowsAcceptsUtf8(const std::string& text) {
                                static_cast<int>(text.size()), nullptr, 0) != 0;
 }
 
-TEST(StrictUtf8Test, AcceptsOnlyWellFormedSequences) {
+TEST(HandOverPayloadTest, AcceptsOnlyWellFormedSequences) {
   struct Case {
     std::string text;
     bool valid;

@@ -43,7 +43,7 @@ LRESULT Send(HWND window, const HandOver& hand_over) {
   return SendCopyData(window, kHandOverTag, *EncodeHandOver(hand_over));
 }
 
-TEST(HandOverWindowTest, IsAMessageOnlyWindowFoundByItsInstanceIdUntilClosed) {
+TEST(RunnerHandOverTest, IsAMessageOnlyWindowFoundByItsInstanceIdUntilClosed) {
   HandOverWindow window(kInstanceId);
   ASSERT_NE(window.Handle(), nullptr);
 
@@ -57,7 +57,7 @@ TEST(HandOverWindowTest, IsAMessageOnlyWindowFoundByItsInstanceIdUntilClosed) {
   EXPECT_EQ(Find(kInstanceId), nullptr);
 }
 
-TEST(HandOverWindowTest, HoldsHandOversUntilAReceiverIsSetThenDeliversInOrder) {
+TEST(RunnerHandOverTest, HoldsHandOversUntilAReceiverIsSetThenDeliversInOrder) {
   HandOverWindow window(kInstanceId);
   std::vector<HandOver> received;
 
@@ -76,7 +76,7 @@ TEST(HandOverWindowTest, HoldsHandOversUntilAReceiverIsSetThenDeliversInOrder) {
   EXPECT_EQ(received, (std::vector<HandOver>{kFirst, kSecond, kThird}));
 }
 
-TEST(HandOverWindowTest, HoldsOnlyALimitedNumberAndNothingAfterClose) {
+TEST(RunnerHandOverTest, HoldsOnlyALimitedNumberAndNothingAfterClose) {
   HandOverWindow window(kInstanceId);
   for (size_t i = 0; i < HandOverWindow::kMaxPending; ++i) {
     ASSERT_EQ(Send(window.Handle(), kFirst), TRUE) << i;
@@ -153,7 +153,7 @@ class ActivationCatcher {
   UniqueHwnd window_;
 };
 
-TEST(HandOffTest, DeliversToTheHandOverWindowWithoutABroadcast) {
+TEST(RunnerHandOverTest, DeliversToTheHandOverWindowWithoutABroadcast) {
   ActivationCatcher catcher;
   HandOverWindow window(kInstanceId);
   std::vector<HandOver> received;
@@ -165,7 +165,7 @@ TEST(HandOffTest, DeliversToTheHandOverWindowWithoutABroadcast) {
   EXPECT_EQ(catcher.Count(kInstanceId), 0);
 }
 
-TEST(HandOffTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
+TEST(RunnerHandOverTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
   ActivationCatcher catcher;
   {
     SCOPED_TRACE("no window");
@@ -192,7 +192,7 @@ TEST(HandOffTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
   }
 }
 
-TEST(HandOffTest, KeepsLookingForAWindowThatAppearsLate) {
+TEST(RunnerHandOverTest, KeepsLookingForAWindowThatAppearsLate) {
   HANDLE created_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE done_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   UniqueKernelHandle created(created_event);
@@ -218,7 +218,7 @@ TEST(HandOffTest, KeepsLookingForAWindowThatAppearsLate) {
   starter.join();
 }
 
-TEST(LinkStartTest, AcceptsOneLinkOfTheSchemeOnlyAsTheLastArgument) {
+TEST(RunnerHandOverTest, AcceptsOneLinkOfTheSchemeOnlyAsTheLastArgument) {
   const std::string at_limit = "tovarin:" + std::string(kMaxLinkUnits - 8, 'x');
   // U+1F600 takes two UTF-16 units in four bytes.
   const std::string pair_at_limit =
@@ -266,7 +266,7 @@ TEST(LinkStartTest, AcceptsOneLinkOfTheSchemeOnlyAsTheLastArgument) {
   EXPECT_FALSE(IsAcceptedLinkStart({"--link", "tovarin:x"}, "other"));
 }
 
-TEST(WorkingDirectoryTest, IsReadAndConvertedExactly) {
+TEST(RunnerHandOverTest, IsReadAndConvertedExactly) {
   wchar_t temp[MAX_PATH + 1] = {};
   ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
   const std::wstring directory = std::wstring(temp) + L"tovarin \u00e9t\u00e9 \u20ac";
