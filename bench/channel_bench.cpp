@@ -1,6 +1,8 @@
-// In-process costs of the channel: the codec on a large byte list, and whole
-// method calls through channel, dispatcher and reply. Prints one
-// "name value unit" line per figure for the bench runner.
+// In-process costs of the channel: the codec on a large byte list, whole
+// method calls through channel, dispatcher and reply, "show" against the two
+// window calls it makes, and "setTray" and the popup menu against the size of
+// the menu tree. Prints one "name value unit" line per figure for the bench
+// runner.
 #include <flutter/binary_messenger.h>
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
@@ -18,6 +20,9 @@
 #include <vector>
 
 #include "bridge/desktop_bridge.h"
+#include "common/unique_handle.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_menu.h"
 
 namespace {
 
@@ -51,8 +56,16 @@ double Now() {
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Median seconds per run of `body` over `rounds` rounds of `repeat` runs.
+double Median(std::vector<double> samples) {
+  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+  return samples[samples.size() / 2];
+}
+
+// Median seconds per run of `body` over `rounds` rounds of `repeat` runs,
+// after one run that is not counted: the first run of a size grows the heap,
+// which later runs (and a running host) reuse.
 double MedianSeconds(int rounds, int repeat, const std::function<void()>& body) {
+  body();
   std::vector<double> samples;
   for (int round = 0; round < rounds; ++round) {
     const double start = Now();
@@ -61,8 +74,7 @@ double MedianSeconds(int rounds, int repeat, const std::function<void()>& body) 
     }
     samples.push_back((Now() - start) / repeat);
   }
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  return samples[samples.size() / 2];
+  return Median(std::move(samples));
 }
 
 std::vector<uint8_t> EncodeCall(const std::string& method,
@@ -71,19 +83,40 @@ std::vector<uint8_t> EncodeCall(const std::string& method,
   return *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
 }
 
-flutter::EncodableValue FiftyItemMenu() {
-  flutter::EncodableList items;
-  for (int32_t id = 1; id <= 50; ++id) {
-    flutter::EncodableMap item{
-        {flutter::EncodableValue("id"), flutter::EncodableValue(id)},
-        {flutter::EncodableValue("label"), flutter::EncodableValue("Server " + std::to_string(id))},
-        {flutter::EncodableValue("enabled"), flutter::EncodableValue(id % 7 != 0)},
-        {flutter::EncodableValue("checked"), flutter::EncodableValue(id == 3)},
-    };
-    items.emplace_back(std::move(item));
+flutter::EncodableMap Entry(int32_t id, const std::string& label) {
+  return flutter::EncodableMap{
+      {flutter::EncodableValue("id"), flutter::EncodableValue(id)},
+      {flutter::EncodableValue("label"), flutter::EncodableValue(label)},
+  };
+}
+
+// A menu tree of `count` entries (a multiple of 10): groups of one submenu
+// entry with nine children, one of them a separator, some greyed or checked.
+flutter::EncodableList MenuTree(int count) {
+  flutter::EncodableList groups;
+  for (int group = 0; group < count / 10; ++group) {
+    flutter::EncodableList children;
+    for (int child = 0; child < 9; ++child) {
+      const int32_t id = group * 10 + child + 1;
+      flutter::EncodableMap item = Entry(id, "Server " + std::to_string(id));
+      if (child == 4) {
+        item = flutter::EncodableMap{
+            {flutter::EncodableValue("separator"), flutter::EncodableValue(true)}};
+      }
+      item[flutter::EncodableValue("enabled")] = flutter::EncodableValue(child % 7 != 6);
+      item[flutter::EncodableValue("checked")] = flutter::EncodableValue(child == 2);
+      children.emplace_back(std::move(item));
+    }
+    flutter::EncodableMap submenu = Entry(group * 10, "Region " + std::to_string(group));
+    submenu[flutter::EncodableValue("children")] = flutter::EncodableValue(std::move(children));
+    groups.emplace_back(std::move(submenu));
   }
-  // No "icon": the bridge then makes no notification-area call, so only the
-  // channel, the dispatcher and the menu model are measured.
+  return groups;
+}
+
+// "setTray" without "icon": the bridge then makes no notification-area call,
+// so only the channel, the dispatcher and the menu model are measured.
+flutter::EncodableValue TraySettings(flutter::EncodableList items) {
   return flutter::EncodableValue(flutter::EncodableMap{
       {flutter::EncodableValue("tooltip"), flutter::EncodableValue("Tovarin: connected")},
       {flutter::EncodableValue("items"), flutter::EncodableValue(std::move(items))},
@@ -134,13 +167,26 @@ int main() {
   InProcessMessenger messenger;
   DesktopBridge bridge(&messenger, window.get(), 0);
 
+  // "show" against the least it needs: the same two window calls, made
+  // directly on the same window, in interleaved rounds.
   const std::vector<uint8_t> show = EncodeCall("show", nullptr);
-  const double show_seconds = MedianSeconds(15, 200, [&] {
-    if (messenger.Deliver("app/desktop", show) == 0) {
-      std::abort();
-    }
-  });
+  std::vector<double> show_samples;
+  std::vector<double> pair_samples;
+  for (int round = 0; round < 15; ++round) {
+    show_samples.push_back(MedianSeconds(1, 200, [&] {
+      if (messenger.Deliver("app/desktop", show) == 0) {
+        std::abort();
+      }
+    }));
+    pair_samples.push_back(MedianSeconds(1, 200, [&] {
+      (void)::ShowWindow(window.get(), SW_SHOW);
+      (void)::SetForegroundWindow(window.get());
+    }));
+  }
+  const double show_seconds = Median(show_samples);
+  const double pair_seconds = Median(pair_samples);
   std::printf("show_call %.2f us\n", show_seconds * 1e6);
+  std::printf("show_window_pair %.2f us\n", pair_seconds * 1e6);
 
   // The same round trip for a name the dispatcher does not know: channel,
   // codec and dispatch without any window call.
@@ -152,13 +198,40 @@ int main() {
   });
   std::printf("not_implemented_call %.2f us\n", unknown_seconds * 1e6);
 
-  const std::vector<uint8_t> set_tray =
-      EncodeCall("setTray", std::make_unique<flutter::EncodableValue>(FiftyItemMenu()));
-  const double set_tray_seconds = MedianSeconds(15, 200, [&] {
-    if (messenger.Deliver("app/desktop", set_tray) == 0) {
-      std::abort();
-    }
-  });
-  std::printf("set_tray_50_items %.2f us\n", set_tray_seconds * 1e6);
+  // Cost against the size of the menu tree: "setTray" through the channel
+  // (decode, dispatch, parse, store, reply); the tray's own part, parse and
+  // store; the parser alone; and building and destroying the popup menu from
+  // the parsed tree.
+  TrayIcon tray(window.get());
+  for (const int count : {10, 100, 1000, 10000}) {
+    const int repeat = std::max(1, 4000 / count);
+    const flutter::EncodableValue settings = TraySettings(MenuTree(count));
+    const auto& map = std::get<flutter::EncodableMap>(settings);
+    const auto& tree = std::get<flutter::EncodableList>(map.at(flutter::EncodableValue("items")));
+    const std::vector<uint8_t> set_tray =
+        EncodeCall("setTray", std::make_unique<flutter::EncodableValue>(settings));
+    const double channel_seconds = MedianSeconds(15, repeat, [&] {
+      if (messenger.Deliver("app/desktop", set_tray) == 0) {
+        std::abort();
+      }
+    });
+    const double set_tray_seconds = MedianSeconds(15, repeat, [&] { tray.SetTray(map); });
+    const double parse_seconds = MedianSeconds(15, repeat, [&] {
+      if (ParseMenuItems(tree).size() > static_cast<size_t>(count)) {
+        std::abort();
+      }
+    });
+    const std::vector<TrayMenuItem> items = ParseMenuItems(tree);
+    const double build_seconds = MedianSeconds(15, repeat, [&] {
+      UniqueHMenu menu(BuildPopupMenu(items));
+      if (!menu) {
+        std::abort();
+      }
+    });
+    std::printf("set_tray_channel_%d %.3f us\n", count, channel_seconds * 1e6);
+    std::printf("set_tray_%d %.3f us\n", count, set_tray_seconds * 1e6);
+    std::printf("parse_menu_%d %.3f us\n", count, parse_seconds * 1e6);
+    std::printf("build_menu_%d %.3f us\n", count, build_seconds * 1e6);
+  }
   return 0;
 }

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""./dev bench: the host against bare Win32 programs, under the same Wine.
+"""./dev bench: the host against the least a program must do for the same result, under the same Wine.
 
-Absolute times on shared machines drift, so every figure is printed next to its baseline,
-measured in the same run with the runs interleaved, and as a ratio:
+Absolute times on a shared machine drift, so each figure is measured next to its baseline in the
+same run, with the runs interleaved, and printed as a ratio. docs/bench.md describes every figure.
 
-  start-up   tovarin.exe whose application calls "quit" on its first frame, from process start
-             to exit, against bare_window.exe (one 820 x 680 window, closed on its first paint);
-  hand-off   a second start of tovarin.exe for a running data directory, against
-             bare_console.exe, and against bare_handoff.exe, which only registers and
-             broadcasts the activation message (the Win32 work a hand-off cannot avoid);
-  memory     peak resident memory of those two start-up runs;
-  channel    in-process figures from channel_bench.exe (codec and dispatcher).
+  ./dev bench          start-up, peak memory, the second start's hand-off and what it maps, and
+                       the in-process figures of channel_bench.exe ("show", "setTray" and the popup
+                       menu against the size of the menu tree, the codec)
+  ./dev bench --soak   the endurance run: 100,000 mixed calls through the channel of a running
+                       host, with its memory and handle counts after 10,000 and after 100,000
+
+Options: --rounds N (TOVARIN_BENCH_ROUNDS, 30), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
+import argparse
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -25,117 +28,500 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness.session import WineSession  # noqa: E402
 
 BUILD = Path(os.environ.get("TOVARIN_BUILD_DIR", ROOT / "build"))
-ROUNDS = int(os.environ.get("TOVARIN_BENCH_ROUNDS", "15"))
+# The programs as the bench runs them: stripped copies (see strip_programs).
+PROGRAMS = BUILD
+DATA_DIR = "bench"
+INSTANCE_MUTEX = "Local\\ZODEzedev-%d"
+HAND_OVER_CLASS = "ZODEzedev.HandOver"
+HAND_OVER_WINDOW = "ZODEzedev.HandOver-%d"
+HAND_OVER_TAG = 0x7A6F646568616E64
+HAND_OVER_VERSION = 1
+
+# Goals, as ratios of the host's figure to its baseline's.
+STARTUP_GOAL = 1.05
+MEMORY_GOAL_MIB = 1.0
+HANDOFF_GOAL = 1.05
+SHOW_GOAL = 1.10
+SIZE_GOAL = 1.5
+SOAK_MEMORY_GOAL_KIB = 8
 
 
-def timed_run(session, argv, log):
-    """Wall seconds, peak RSS in KiB and exit code of one process run to its end."""
-    with open(log, "wb") as out:
-        start = time.perf_counter()
-        process = subprocess.Popen(argv, env=session.env(), stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=out)
-        # wait4 rather than wait: its rusage carries the Wine process's peak memory.
-        _, status, usage = os.wait4(process.pid, 0)
-        elapsed = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return elapsed, usage.ru_maxrss, process.returncode
-
-
-def compare(session, name, subject, baseline, rounds):
-    """Interleaves the two commands; returns medians of (seconds, KiB) for each."""
-    results = {"subject": [], "baseline": []}
-    for i in range(rounds + 1):
-        for key, argv in (("subject", subject), ("baseline", baseline)):
-            seconds, kib, code = timed_run(session, argv, session.root / ("%s-%s.log" % (name, key)))
-            if code != 0:
-                raise SystemExit("bench: %s exited with %d (see %s)" % (" ".join(argv), code,
-                                                                         session.root))
-            if i > 0:  # the first round only warms the caches
-                results[key].append((seconds, kib))
-    return {key: (statistics.median(s for s, _ in runs), statistics.median(k for _, k in runs))
-            for key, runs in results.items()}
+def verdict(ok):
+    return "met" if ok else "MISSED"
 
 
 def instance_id(data_dir):
     """The low 31 bits of the 64-bit FNV-1a hash of the data directory, as the host computes it."""
-    value = 0xcbf29ce484222325
+    value = 0xCBF29CE484222325
     for byte in data_dir.encode():
-        value = ((value ^ byte) * 0x100000001b3) % (1 << 64)
-    return value & 0x7fffffff
+        value = ((value ^ byte) * 0x100000001B3) % (1 << 64)
+    return value & 0x7FFFFFFF
 
 
-def verdict(ok):
-    return "meets target" if ok else "MISSES target"
+def hand_over_payload(arguments, working_directory):
+    """The WM_COPYDATA bytes of a second start (common/hand_over.h): little-endian uint32s for the
+    version, the argument count and each text's length, each text in UTF-8."""
+    def u32(value):
+        return value.to_bytes(4, "little")
+    payload = u32(HAND_OVER_VERSION) + u32(len(arguments))
+    for text in list(arguments) + [working_directory]:
+        data = text.encode()
+        payload += u32(len(data)) + data
+    return payload
+
+
+def strip_programs(session):
+    """Copies of the bundles and the bench's programs with everything but what runs stripped, as
+    the installer ships the host (installer/stage.cmake). The build keeps debug information inside
+    each image, which Wine reads in whole when it maps one (the sections are not page-aligned in
+    the file), so unstripped the host's 17 MB would weigh against a baseline of a few hundred KB."""
+    strip = "x86_64-w64-mingw32-strip"
+    cache = BUILD / "CMakeCache.txt"
+    match = re.search(r"^CMAKE_STRIP:FILEPATH=(.+)$", cache.read_text(), re.M) if cache.exists() else None
+    if match:
+        strip = match.group(1).strip()
+    root = session.root / "stripped"
+    for name in ("bundle", "quit-bundle", "soak-bundle", "bench"):
+        shutil.copytree(BUILD / name, root / name,
+                        ignore=shutil.ignore_patterns("CMakeFiles", "*.cmake"))
+    for path in root.rglob("*"):
+        if path.suffix.lower() in (".exe", ".dll", ".so"):
+            subprocess.run([strip, "--strip-all", str(path)], check=True)
+    return root
+
+
+# Running and timing.
+
+
+class Sample:
+    """One run, or the medians of several: wall seconds, CPU seconds of the process, peak KiB;
+    `fastest` is the shortest wall time of the runs, the one least disturbed by other load."""
+
+    def __init__(self, seconds, cpu, kib, fastest=None):
+        self.seconds = seconds
+        self.cpu = cpu
+        self.kib = kib
+        self.fastest = seconds if fastest is None else fastest
+
+
+def timed_run(session, argv, log):
+    """A Sample and the exit code of one process run to its end."""
+    with open(log, "wb") as out:
+        start = time.perf_counter()
+        process = subprocess.Popen(argv, env=session.env(), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=out)
+        # wait4 rather than wait: its rusage carries the Wine process's peak memory and the CPU
+        # time it used, which other load on the machine disturbs far less than the wall time.
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - start
+    sample = Sample(elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss)
+    return sample, os.waitstatus_to_exitcode(status)
+
+
+def interleave(session, name, commands, rounds):
+    """Runs each command once per round, in turn; the first round only warms the caches.
+    Returns {key: Sample of the medians}."""
+    samples = {key: [] for key in commands}
+    for round_number in range(rounds + 1):
+        for key, argv in commands.items():
+            log = session.root / ("%s-%s.log" % (name, key))
+            sample, code = timed_run(session, argv, log)
+            if code != 0:
+                raise SystemExit("bench: %s exited with %d (see %s)" % (" ".join(argv), code, log))
+            if round_number > 0:
+                samples[key].append(sample)
+    return {key: Sample(statistics.median(r.seconds for r in runs),
+                        statistics.median(r.cpu for r in runs),
+                        statistics.median(r.kib for r in runs),
+                        min(r.seconds for r in runs))
+            for key, runs in samples.items()}
+
+
+# Where the peak memory is: the process's mappings when its resident size was largest.
+
+def _mapping_rss(smaps):
+    """{mapping name: resident KiB} from the text of /proc/PID/smaps."""
+    sizes = {}
+    name = None
+    for line in smaps.splitlines():
+        fields = line.split()
+        if not fields:
+            continue
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+            path = " ".join(fields[5:]) if len(fields) > 5 else "[anonymous]"
+            name = Path(path).name if path.startswith("/") else path
+        elif fields[0] == "Rss:" and name is not None:
+            sizes[name] = sizes.get(name, 0) + int(fields[1])
+    return sizes
+
+
+def peak_mappings(session, argv, log):
+    """Samples the started process's mappings until it ends; returns those of the sample with the
+    largest resident size."""
+    best = {}
+    with open(session.root / log, "wb") as out:
+        process = subprocess.Popen(argv, env=session.env(), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=out)
+        smaps = Path("/proc/%d/smaps" % process.pid)
+        while process.poll() is None:
+            try:
+                sizes = _mapping_rss(smaps.read_text(errors="replace"))
+            except OSError:
+                break
+            if sum(sizes.values()) >= sum(best.values()):
+                best = sizes
+            time.sleep(0.002)
+        process.wait()
+    return best
+
+
+# What a process maps, from Wine's +loaddll trace.
+
+LOADED = re.compile(r'^(?:[\d.]+:)?([0-9a-f]+):trace:loaddll:\w+ Loaded L"([^"]+)"')
+
+
+def mapped_modules(session, argv, log):
+    """Lower-case file names of the modules the started process mapped besides its own image,
+    in order."""
+    path = session.root / log
+    with open(path, "wb") as out:
+        process = subprocess.Popen(argv, env=session.env({"WINEDEBUG": "+loaddll"}),
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        process.wait(timeout=120)
+    thread = None
+    modules = []
+    exe = Path(argv[1]).name.lower()
+    for line in path.read_text(errors="replace").splitlines():
+        match = LOADED.match(line)
+        if not match:
+            continue
+        name = match.group(2).replace("\\\\", "\\").rsplit("\\", 1)[-1].lower()
+        if thread is None and name == exe:
+            thread = match.group(1)
+        if thread is not None and match.group(1) == thread and name not in modules and name != exe:
+            modules.append(name)
+    return modules
+
+
+def delay_loaded_libraries():
+    """The DLLs the build delay-loads, as the configuration listed them."""
+    listing = BUILD / "delay-load" / "dlls.txt"
+    return [line.strip().lower() for line in listing.read_text().splitlines() if line.strip()]
+
+
+# The parts of the run.
+
+
+def measure_startup(session, rounds):
+    bundle = PROGRAMS / "quit-bundle"
+    engine = ["wine", str(bundle / "bare_engine.exe")]
+    host = ["wine", str(bundle / "tovarin.exe")]
+    times = interleave(session, "startup", {
+        "host": host,
+        "engine": engine,
+        "unstripped": ["wine", str(BUILD / "quit-bundle" / "tovarin.exe")],
+        "split": engine + ["--split-command-line"],
+        "com": engine + ["--split-command-line", "--com"],
+        "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
+    }, rounds)
+    peaks = {}
+    for key, argv in (("host", host), ("engine", engine)):
+        runs = [peak_mappings(session, argv, "startup-%s-smaps.log" % key) for _ in range(3)]
+        names = set().union(*runs)
+        peaks[key] = {name: statistics.median(run.get(name, 0) for run in runs) for name in names}
+    return times, peaks
+
+
+def measure_handoff(session, rounds):
+    arguments = ["--data-dir=" + DATA_DIR]
+    host = ["wine", str(PROGRAMS / "bundle" / "tovarin.exe")] + arguments
+    bare = ["wine", str(PROGRAMS / "bench" / "bare_handoff.exe")]
+    ident = instance_id(DATA_DIR)
+    # The bytes the host's second start sends: its arguments and its working directory, this
+    # process's, which every start here inherits.
+    payload = hand_over_payload(arguments, session.windows_path(os.getcwd()))
+    handover = bare + [INSTANCE_MUTEX % ident, HAND_OVER_CLASS, HAND_OVER_WINDOW % ident,
+                       "0x%x" % HAND_OVER_TAG, payload.hex()]
+    running = session.spawn(host, session.root / "running.out", session.root / "running.err")
+    try:
+        if session.wait_for_window("Tovarin", running) is None:
+            raise SystemExit("bench: the running instance never showed its window")
+        _, code = timed_run(session, handover, session.root / "handoff-probe.log")
+        protocol = "copydata"
+        if code == 3:
+            # A running instance without a hand-over window only takes the activation broadcast.
+            protocol = "broadcast"
+            handover = bare + ["--broadcast", INSTANCE_MUTEX % ident, str(ident)]
+        elif code != 0:
+            raise SystemExit("bench: the bare hand-off failed with %d" % code)
+        commands = {
+            "host": host,
+            "bare": handover,
+            "split": handover[:2] + ["--split-command-line"] + handover[2:],
+            "com": handover[:2] + ["--split-command-line", "--com"] + handover[2:],
+            "console": ["wine", str(PROGRAMS / "bench" / "bare_console.exe")],
+            "unstripped": ["wine", str(BUILD / "bundle" / "tovarin.exe")] + arguments,
+        }
+        times = interleave(session, "handoff", commands, rounds)
+        modules = {
+            "host": mapped_modules(session, host, "handoff-host-loaddll.log"),
+            "bare": mapped_modules(session, handover, "handoff-bare-loaddll.log"),
+        }
+    finally:
+        running.kill()
+        running.wait()
+    first = mapped_modules(session, ["wine", str(PROGRAMS / "quit-bundle" / "tovarin.exe")],
+                           "startup-host-loaddll.log")
+    return times, modules, first, protocol
+
+
+def run_channel_bench(session):
+    _, text = session.run(["wine", str(PROGRAMS / "bench" / "channel_bench.exe")],
+                          log="channel.log", timeout=600)
+    figures = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            try:
+                figures[parts[0]] = float(parts[1])
+            except ValueError:
+                pass
+    return figures
+
+
+def _print_steps(times, base, memory=False):
+    """The baseline with the host's early steps added one by one, and what remains, in wall
+    and CPU time."""
+    def line(label, now, before):
+        text = "    %-34s %+7.1f ms  cpu %+6.1f ms" % (label, (now.seconds - before.seconds) * 1e3,
+                                                     (now.cpu - before.cpu) * 1e3)
+        if memory:
+            text += "  peak %+5.1f MiB" % ((now.kib - before.kib) / 1024.0)
+        print(text)
+    previous = times[base]
+    for key, label in (("split", "+ CommandLineToArgvW (shell32)"),
+                       ("com", "+ CoInitializeEx (ole32)")):
+        line(label, times[key], previous)
+        previous = times[key]
+    line("the host's remaining difference", times["host"], previous)
+
+
+def _print_run(label, subject, memory=False):
+    text = "  %-24s %7.1f ms  cpu %6.1f ms" % (label, subject.seconds * 1e3, subject.cpu * 1e3)
+    if memory:
+        text += "  peak %5.1f MiB" % (subject.kib / 1024.0)
+    print(text)
+
+
+def report_startup(start):
+    times, peaks = start
+    host, engine, window = times["host"], times["engine"], times["window"]
+    ratio = host.seconds / engine.seconds
+    extra = (host.kib - engine.kib) / 1024.0
+    print("start-up: process start -> first frame -> \"quit\" -> exit (quit-bundle)")
+    _print_run("host", host, memory=True)
+    _print_run("bare engine program", engine, memory=True)
+    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx, fastest runs %.3fx"
+          % (ratio, STARTUP_GOAL, verdict(ratio <= STARTUP_GOAL), host.cpu / engine.cpu,
+             host.fastest / engine.fastest))
+    print("  memory                   %+7.1f MiB (goal <= +%.0f MiB: %s)"
+          % (extra, MEMORY_GOAL_MIB, verdict(extra <= MEMORY_GOAL_MIB)))
+    print("  what the host does before its instance check, added to the bare engine program:")
+    _print_steps(times, "engine", memory=True)
+    differences = {}
+    for name in set(peaks["host"]) | set(peaks["engine"]):
+        # X shared-memory images hold whatever is being drawn at the moment of the sample.
+        if not name.startswith("SYSV"):
+            differences[name] = peaks["host"].get(name, 0) - peaks["engine"].get(name, 0)
+    largest = sorted(differences.items(), key=lambda item: -abs(item[1]))[:6]
+    print("  resident at the peak, host minus bare engine program, by mapping (medians of 3 runs,"
+          " X shared memory left out; %+.1f MiB in all):" % (sum(differences.values()) / 1024.0))
+    print("    " + ", ".join("%s %+d KiB" % (name, kib) for name, kib in largest if kib))
+    print("  (a bare window without an engine: %.1f ms, peak %.1f MiB)"
+          % (window.seconds * 1e3, window.kib / 1024.0))
+    print("  (the host as built, debug information inside its image: %.1f ms, peak %.1f MiB)"
+          % (times["unstripped"].seconds * 1e3, times["unstripped"].kib / 1024.0))
+    return {"startup": ratio, "memory_mib": extra}
+
+
+def report_handoff(times, modules, first, protocol):
+    host, bare = times["host"], times["bare"]
+    ratio = host.seconds / bare.seconds
+    what = ("the mutex check, FindWindowExW(HWND_MESSAGE) and one WM_COPYDATA"
+            if protocol == "copydata" else "the mutex check and the activation broadcast")
+    print("hand-off: a second start for a running data directory")
+    _print_run("host", host)
+    _print_run("bare hand-off", bare)
+    print("    (%s)" % what)
+    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx, fastest runs %.3fx"
+          % (ratio, HANDOFF_GOAL, verdict(ratio <= HANDOFF_GOAL), host.cpu / bare.cpu,
+             host.fastest / bare.fastest))
+    if protocol != "copydata":
+        print("  (the running instance has no hand-over window: both hand over by broadcast)")
+    print("  what the host does before its instance check, added to the bare hand-off:")
+    _print_steps(times, "bare")
+    print("  (a console program that does nothing: %.1f ms, cpu %.1f ms)"
+          % (times["console"].seconds * 1e3, times["console"].cpu * 1e3))
+    print("  (the host as built, debug information inside its image: %.1f ms, cpu %.1f ms)"
+          % (times["unstripped"].seconds * 1e3, times["unstripped"].cpu * 1e3))
+
+    delayed = delay_loaded_libraries()
+    host_modules = modules["host"]
+    extra = [m for m in host_modules if m not in modules["bare"]]
+    mapped_delayed = [m for m in delayed if m in host_modules]
+    system_mapped = [m for m in mapped_delayed if m in modules["bare"]]
+    print("  modules mapped by the second start: %d (bare hand-off: %d)"
+          % (len(host_modules), len(modules["bare"])))
+    print("    beyond the bare hand-off: %s" % (", ".join(extra) or "none"))
+    print("    delay-loaded by the host: %s" % ", ".join(delayed))
+    own = [m for m in mapped_delayed if m not in system_mapped]
+    print("    of those, mapped by the second start: %s%s"
+          % (", ".join(own) or "none",
+             "" if not system_mapped else
+             " (%s: mapped by the system in the bare hand-off too)" % ", ".join(system_mapped)))
+    engine_ok = "flutter_windows.dll" not in host_modules and "flutter_windows.dll" in first
+    print("  engine library: %s by the second start, %s by a first start (%s)"
+          % ("not mapped" if "flutter_windows.dll" not in host_modules else "MAPPED",
+             "mapped" if "flutter_windows.dll" in first else "NOT mapped",
+             verdict(engine_ok and not own)))
+    return {"handoff": ratio}
+
+
+def report_channel(figures):
+    show = figures.get("show_call", float("nan"))
+    pair = figures.get("show_window_pair", float("nan"))
+    ratio = show / pair
+    print("channel (in process, channel_bench.exe)")
+    print("  \"show\" call            %8.2f us vs ShowWindow + SetForegroundWindow %.2f us"
+          " = %.3fx (goal <= %.2fx: %s)" % (show, pair, ratio, SHOW_GOAL,
+                                            verdict(ratio <= SHOW_GOAL)))
+    print("    (an unknown method, no window calls: %.2f us)"
+          % figures.get("not_implemented_call", float("nan")))
+    print("  cost against the size of the menu tree, per item:")
+    print("    %-34s %10s %10s %10s %10s   10,000 vs 100"
+          % ("", "10", "100", "1,000", "10,000"))
+    ratios = {}
+    for key, label, goal in (("set_tray", "TrayIcon::SetTray (parse, store)", True),
+                             ("build_menu", "BuildPopupMenu + DestroyMenu", True),
+                             ("parse_menu", "  of SetTray: ParseMenuItems", False),
+                             ("set_tray_channel", "\"setTray\" through the channel", False)):
+        per_item = [figures.get("%s_%d" % (key, n), float("nan")) / n
+                    for n in (10, 100, 1000, 10000)]
+        growth = per_item[3] / per_item[1] if per_item[1] else float("nan")
+        ratios[key] = growth
+        print("    %-34s %s   %5.2fx%s"
+              % (label, " ".join("%8.3fus" % v for v in per_item), growth,
+                 " (goal <= %.1fx: %s)" % (SIZE_GOAL, verdict(growth <= SIZE_GOAL)) if goal else ""))
+    print("  1 MiB byte list, encode + decode %.1f us: %.3fx of two fresh 1 MiB copies (%.1f us each)"
+          % (figures.get("codec_1mib_encode_decode", float("nan")),
+             figures.get("codec_vs_two_fresh_copies", float("nan")),
+             figures.get("fresh_copy_1mib", float("nan"))))
+    return {"show": ratio, **{"size_" + k: v for k, v in ratios.items()}}
+
+
+def run_soak(session, calls):
+    bundle = PROGRAMS / "soak-bundle"
+    report = session.root / "soak-report.txt"
+    argv = ["wine", str(bundle / "tovarin.exe"), "--data-dir=soak"]
+    extra = {"TOVARIN_SOAK_REPORT": session.windows_path(report),
+             "TOVARIN_SOAK_CALLS": str(calls)}
+    started = time.monotonic()
+    process = session.spawn(argv, session.root / "soak.out", session.root / "soak.err", extra)
+    try:
+        code = process.wait(timeout=max(600, calls // 20))
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise SystemExit("bench: the soak run did not end in time (see %s)" % session.root)
+    elapsed = time.monotonic() - started
+    if code != 0 or not report.exists():
+        raise SystemExit("bench: the soak run ended with %d and no report (see %s)"
+                         % (code, session.root))
+    checkpoints = []
+    per_call = []
+    for line in report.read_text().splitlines():
+        words = line.split()
+        if words and words[0] == "per_call_ms":
+            per_call = [float(w) for w in words[1:]]
+        elif words:
+            checkpoints.append({words[i]: float(words[i + 1]) for i in range(0, len(words) - 1, 2)})
+    return checkpoints, per_call, elapsed
+
+
+# The soak app's cycle of ten calls, in order.
+SOAK_CYCLE = ("setTray, image", "notify", "show", "hide (1 in 10) or show", "unknown method", "malformed message",
+              "setTray, not a map", "notify, wrong kinds", "show", "setTray, no image")
+
+
+def report_soak(checkpoints, per_call, elapsed):
+    first, last = checkpoints[0], checkpoints[-1]
+    calls = last["calls"] - first["calls"]
+    print("endurance: %d mixed calls through the channel of a running host, %.0f s in all"
+          % (last["calls"], elapsed))
+    print("  %.2f ms per call between the checkpoints" % ((last["seconds"] - first["seconds"])
+                                                         * 1e3 / calls))
+    if per_call:
+        print("  send to reply, by call: " + ", ".join(
+            "%s %.2f ms" % (name, ms) for name, ms in zip(SOAK_CYCLE, per_call)))
+    print("  %-40s %12s %12s %10s" % ("", "after %d" % first["calls"], "after %d" % last["calls"],
+                                      "growth"))
+    growth_kib = (last["private_bytes"] - first["private_bytes"]) / 1024.0
+    print("  %-40s %9.0f KiB %9.0f KiB %+7.0f KiB (goal <= +%d KiB: %s)"
+          % ("private memory (committed)", first["private_bytes"] / 1024.0,
+             last["private_bytes"] / 1024.0, growth_kib, SOAK_MEMORY_GOAL_KIB,
+             verdict(growth_kib <= SOAK_MEMORY_GOAL_KIB)))
+    met = growth_kib <= SOAK_MEMORY_GOAL_KIB
+    for key, label in (("kernel_handles_reported", "kernel handles, GetProcessHandleCount"),
+                       ("kernel_handles", "kernel handles, by scan"),
+                       ("gdi_objects", "GDI objects, by scan"),
+                       ("user_windows", "USER objects: windows, by scan"),
+                       ("user_menus", "USER objects: menus, by scan")):
+        growth = last[key] - first[key]
+        note = ""
+        if key == "kernel_handles_reported" and last[key] == 0:
+            note = " (Wine answers 0)"
+        else:
+            met = met and growth <= 0
+            note = " (goal: no growth: %s)" % verdict(growth <= 0)
+        print("  %-40s %12d %12d %+10d%s" % (label, first[key], last[key], growth, note))
+    return met
 
 
 def main():
-    session = WineSession.create()
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--soak", action="store_true", help="run the endurance run instead")
+    parser.add_argument("--rounds", type=int,
+                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "30")))
+    parser.add_argument("--calls", type=int,
+                        default=int(os.environ.get("TOVARIN_SOAK_CALLS", "100000")))
+    parser.add_argument("--keep", action="store_true", help="keep the session folder")
+    options = parser.parse_args()
+
+    load = os.getloadavg()[0]
+    global PROGRAMS
+    session = WineSession.create(keep=options.keep)
     try:
-        wine = ["wine"]
-        start = compare(session, "startup", wine + [str(BUILD / "quit-bundle" / "tovarin.exe")],
-                        wine + [str(BUILD / "bench" / "bare_window.exe")], ROUNDS)
-
-        running = session.spawn(wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
-                                session.root / "running.out", session.root / "running.err")
-        if session.wait_for_window("Tovarin", running) is None:
-            raise SystemExit("bench: the running instance never showed its window")
-        handoff = compare(session, "handoff",
-                          wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
-                          wine + [str(BUILD / "bench" / "bare_console.exe")], ROUNDS)
-        broadcast = compare(session, "broadcast",
-                            wine + [str(BUILD / "bundle" / "tovarin.exe"), "--data-dir=bench"],
-                            wine + [str(BUILD / "bench" / "bare_handoff.exe"),
-                                    str(instance_id("bench"))], ROUNDS)
-        running.kill()
-        running.wait()
-
-        _, channel = session.run(wine + [str(BUILD / "bench" / "channel_bench.exe")],
-                                 log="channel.log", timeout=300)
+        PROGRAMS = strip_programs(session)
+        if options.soak:
+            soak = run_soak(session, options.calls)
+        else:
+            start = measure_startup(session, options.rounds)
+            handoff = measure_handoff(session, options.rounds)
+            channel = run_channel_bench(session)
     finally:
         session.close()
+    if options.keep:
+        print("bench: session kept in %s" % session.root)
 
-    figures = {}
-    for line in channel.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            figures[parts[0]] = float(parts[1])
-
-    host_s, host_kib = start["subject"]
-    bare_s, bare_kib = start["baseline"]
-    second_s, _ = handoff["subject"]
-    console_s, _ = handoff["baseline"]
-    broadcast_s = broadcast["baseline"][0]
-    startup_ratio = host_s / bare_s
-    handoff_ratio = second_s / console_s
-    extra_mib = (host_kib - bare_kib) / 1024.0
-    print("Tovarin bench, %d interleaved rounds, medians" % ROUNDS)
-    print("  start -> first frame -> quit -> exit  %7.1f ms vs bare window %7.1f ms  = %.3fx "
-          "(target <= 1.10x: %s)" % (host_s * 1e3, bare_s * 1e3, startup_ratio,
-                                     verdict(startup_ratio <= 1.10)))
-    print("  second start hand-off                 %7.1f ms vs bare console %6.1f ms  = %.3fx "
-          "(target <= 1.05x: %s)" % (second_s * 1e3, console_s * 1e3, handoff_ratio,
-                                     verdict(handoff_ratio <= 1.05)))
-    print("    (against a program that only registers and broadcasts the activation message, "
-          "%.1f ms: %.3fx)" % (broadcast_s * 1e3, broadcast["subject"][0] / broadcast_s))
-    print("  peak memory                           %7.1f MiB vs bare window %6.1f MiB = %+.1f MiB "
-          "(target <= +3 MiB: %s)" % (host_kib / 1024.0, bare_kib / 1024.0, extra_mib,
-                                      verdict(extra_mib <= 3.0)))
-    ratio = figures.get("codec_vs_memcpy", 0.0)
-    print("  1 MiB byte list encode+decode         %7.1f us vs memcpy %7.1f us      = %.3fx "
-          "memcpy speed (target >= 0.5x: %s)" % (figures.get("codec_1mib_encode_decode", 0.0),
-                                                 figures.get("memcpy_1mib", 0.0), ratio,
-                                                 verdict(ratio >= 0.5)))
-    print("    (a fresh 1 MiB buffer filled by copying costs %.1f us here; encode+decode make two: "
-          "%.3fx of that limit)" % (figures.get("fresh_copy_1mib", 0.0),
-                                    figures.get("codec_vs_two_fresh_copies", 0.0)))
-    show = figures.get("show_call", float("inf"))
-    tray = figures.get("set_tray_50_items", float("inf"))
-    print("  \"show\" through channel and reply      %7.2f us (target <= 5 us: %s)"
-          % (show, verdict(show <= 5.0)))
-    print("    (the same round trip for an unknown method, no window calls: %.2f us)"
-          % figures.get("not_implemented_call", 0.0))
-    print("  \"setTray\" 50 items, no shell call     %7.2f us (target <= 50 us: %s)"
-          % (tray, verdict(tray <= 50.0)))
+    if options.soak:
+        report_soak(*soak)
+        return
+    print("Tovarin bench: %d interleaved rounds, medians; load average %.1f at the start"
+          % (options.rounds, load))
+    report_startup(start)
+    report_handoff(*handoff)
+    report_channel(channel)
 
 
 if __name__ == "__main__":

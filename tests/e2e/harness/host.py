@@ -65,18 +65,20 @@ class Host:
         """The command line that starts this host's copy with the given arguments."""
         return quote_command_line([self.exe] + list(args))
 
-    def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False, hold=False):
+    def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False, hold=False,
+              env=None):
         """Starts the host. With probe, waits for the app's hello (see `args`). With watch,
         launch.exe records the host's top-level windows of the main class (see `windows`).
         With hold, the app's start (and the engine's) waits after the hello until
-        `probe.release()`."""
+        `probe.release()`. `env` adds variables to the host's environment (for example Wine's
+        WINEDEBUG)."""
         self.command_line = command_line if command_line is not None else self.quote(args)
         encoded = self.command_line.encode("utf-16-le", "surrogatepass").hex()
         argv = ["wine", str(self.launch_exe)]
         if watch:
             argv += ["--watch", WINDOW_CLASS]
         argv += [cwd or "-", encoded]
-        extra = {}
+        extra = dict(env or {})
         if probe:
             self._listener = ProbeListener()
             extra["TOVARIN_PROBE_PORT"] = str(self._listener.port)
