@@ -3,17 +3,19 @@
 
     /usr/bin/python3 scripts/run_host.py [HOST ARGUMENTS...]
 
-With a usable X display the host runs on it until its window is closed, and its exit code becomes
-this script's. Without one, the session starts an Xvfb; once the host's window is on screen a
-screenshot of that window is saved in <build>/screenshots/ and the host is stopped. When no window
-appears, the host's exit code (or that it was still running) and the path of its log are reported
-instead, and the exit code is 1. Build first; TOVARIN_BUILD_DIR names the build folder.
+With a usable X display the host runs on it until "Quit" is chosen in its tray menu, and its exit
+code becomes this script's. Without one, the session starts an Xvfb and the demo tours every
+service of the host by itself (`--tour`), saving screenshots of the window, the open tray menu and
+a balloon, and quits; the screenshots end up as PNG files in <build>/screenshots/. The host's exit
+code and the path of its log (the demo's calls, replies and events) are reported; a tour that
+timed out in a step or left a screenshot out ends with 1. Build first; TOVARIN_BUILD_DIR names the
+build folder.
 """
 
 import os
+import shutil
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
@@ -21,11 +23,9 @@ sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
 from harness.session import WineError, WineSession  # noqa: E402
 
-WINDOW_TITLE = "Tovarin"
-WINDOW_TIMEOUT = 30
-# The window shows on the first frame; a few more may still be on their way.
-SETTLE_SECONDS = 0.5
-SETTLE_TRIES = 10
+TOUR_TIMEOUT = 300
+SHOTS = ("window", "tray-menu", "balloon")
+THEME_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
 
 
 def usable_display():
@@ -37,23 +37,9 @@ def usable_display():
     return display if probe.returncode == 0 else None
 
 
-def settled_screenshot(session, window, path):
-    """Captures the window until two captures in a row agree; False when it could not be
-    captured at all (it went away)."""
-    previous = None
-    for _ in range(SETTLE_TRIES):
-        time.sleep(SETTLE_SECONDS)
-        if not session.screenshot(path, window):
-            return False
-        current = path.read_bytes()
-        if current == previous:
-            break
-        previous = current
-    return True
-
-
 def run_attached(session, argv):
-    print("dev: starting Tovarin on %s; close its window to end" % session.display, flush=True)
+    print("dev: starting Tovarin on %s; choose Quit in its tray menu to end it" % session.display,
+          flush=True)
     host = session.spawn_attached(argv)
     code = host.wait()
     print("dev: the host ended with exit code %d" % code)
@@ -62,28 +48,36 @@ def run_attached(session, argv):
 
 def run_headless(session, argv, build_dir):
     log = build_dir / "run.log"
-    host = session.spawn(argv, log, log)
-    window = session.wait_for_window(WINDOW_TITLE, host, WINDOW_TIMEOUT)
-    if window is None:
-        code = host.poll()
-        if code is None:
-            print("dev: no window appeared within %d s; the host was still running (stopped now)"
-                  % WINDOW_TIMEOUT)
-        else:
-            print("dev: the host ended with exit code %d before any window appeared" % code)
-        print("dev: its log: %s" % log)
-        return 1
     shots = build_dir / "screenshots"
-    shots.mkdir(parents=True, exist_ok=True)
-    stamp = time.strftime("%Y%m%d-%H%M%S")
-    raw = session.root / "window.xwd"
-    shot = shots / ("tovarin-%s.png" % stamp)
-    if not settled_screenshot(session, window, raw) or subprocess.call(
-            ["convert", "xwd:%s" % raw, str(shot)]) != 0:
-        print("dev: the window went away before it could be captured; the host's log: %s" % log)
+    shutil.rmtree(shots, ignore_errors=True)
+    shots.mkdir(parents=True)
+    # Wine's notification area is light: say so, as a light taskbar would, so that the tray shows
+    # the demo's plain icon rather than its white "-dark" one.
+    session.reg_set(THEME_KEY, "SystemUsesLightTheme", "REG_DWORD", 1)
+    print("dev: no display; the demo tours the host's services on a virtual one", flush=True)
+    host = session.spawn(argv + ["--tour", "--tour-shots=" + session.windows_path(shots)], log, log)
+    try:
+        code = host.wait(timeout=TOUR_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        print("dev: the host was still running after %d s (stopped now); its log: %s"
+              % (TOUR_TIMEOUT, log))
         return 1
-    print("dev: screenshot of the window saved to %s (the host's log: %s)" % (shot, log))
-    return 0
+    for bmp in sorted(shots.glob("*.bmp")):
+        png = bmp.with_suffix(".png")
+        if subprocess.call(["convert", str(bmp), str(png)]) == 0:
+            bmp.unlink()
+            print("dev: screenshot %s" % png)
+    print("dev: the host ended with exit code %d; its log: %s" % (code, log))
+    if code != 0:
+        return code
+    timed_out = [line for line in log.read_text(errors="replace").splitlines()
+                 if line.endswith(" timed out")]
+    missing = [name for name in SHOTS if not (shots / ("tovarin-%s.png" % name)).exists()]
+    for line in timed_out:
+        print("dev: %s" % line)
+    if missing:
+        print("dev: no screenshot of: %s" % ", ".join(missing))
+    return 1 if timed_out or missing else 0
 
 
 def main(argv):

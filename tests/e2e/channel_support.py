@@ -3,6 +3,7 @@ cases of one module, the InstanceId of a data directory, and the registry read b
 (`wine reg query` mangles text that is not ASCII and hides the stored size).
 """
 
+import contextlib
 import queue
 import time
 
@@ -147,3 +148,25 @@ def built_tool(build_dir, name):
 @pytest.fixture(scope="session")
 def registry(wine, build_dir):
     return Registry(wine, built_tool(build_dir, "reg_value"))
+
+
+@contextlib.contextmanager
+def shell_link_command(registry):
+    """Gives a setter of the shell's open command of http and https links (Wine reads only the
+    machine's classes); the original commands come back at the end."""
+    keys = [r"HKLM\Software\Classes\%s\shell\open\command" % s for s in ("http", "https")]
+    saved = {}
+    for key in keys:
+        kind, text = registry.read_text(key, "") or (None, None)
+        saved[key] = {"": text.rstrip("\0") if kind == REG_SZ else None}
+    try:
+        yield lambda command: registry.write_strings({key: {"": command} for key in keys})
+    finally:
+        registry.write_strings(saved)
+
+
+@pytest.fixture
+def link_command(registry):
+    """shell_link_command for one test."""
+    with shell_link_command(registry) as set_command:
+        yield set_command

@@ -265,7 +265,8 @@ def test_installed_host_runs_and_blocks_install_and_uninstall_until_it_quits(
         mine = [(hwnd, flag) for hwnd, pid, flag in seen if int(pid) == host.pid()]
         return [(int(hwnd, 16), flag == "visible=1") for hwnd, flag in mine]
 
-    first = hosts.installed(folder).start(["--hidden"], probe=False)
+    # The demo hides into the tray when closed; this test ends it by closing its window.
+    first = hosts.installed(folder).start(["--hidden", "--quit-on-close"], probe=False)
     [(window, visible)] = wait_until(lambda: windows_of(first), bool, what="the host's window")
     assert not visible
 

@@ -9,6 +9,7 @@ from channel_support import (  # noqa: F401 - fixtures
     error,
     exchange,
     host,
+    link_command,
     registry,
     shared_host,
     success,
@@ -88,19 +89,6 @@ OPEN_FAILED = error("open_failed", "the system could not open the link")
 )
 def test_links_other_than_http_are_refused(host, link):
     assert exchange(host.probe, "openUrl", link) == BAD_URL
-
-
-@pytest.fixture
-def link_command(registry):
-    """Sets the shell's open command of http and https links (Wine reads only the machine's
-    classes); the original commands come back after the test."""
-    keys = [r"HKLM\Software\Classes\%s\shell\open\command" % s for s in ("http", "https")]
-    saved = {}
-    for key in keys:
-        kind, text = registry.read_text(key, "") or (None, None)
-        saved[key] = {"": text.rstrip("\0") if kind == REG_SZ else None}
-    yield lambda command: registry.write_strings({key: {"": command} for key in keys})
-    registry.write_strings(saved)
 
 
 def test_opened_links_reach_the_registered_program_verbatim(host, wine, build_dir, link_command):

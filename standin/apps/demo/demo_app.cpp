@@ -1,65 +1,62 @@
-// The demo application: it paints a still picture of the main screen and, as
-// the real application may, answers the close button by quitting.
+// The demo application's entry point. Without options it runs until "Quit"
+// is chosen in the tray menu; with --tour it shows every service by itself
+// and quits (--tour-shots=FOLDER saves screenshots on the way); with
+// --quit-on-close closing the window quits.
 #include <windows.h>
 
-#include <cstdint>
-#include <cstring>
+#include <memory>
 
-#include "demo_painter.h"
+#include "demo.h"
+#include "demo_options.h"
+#include "demo_system.h"
+#include "demo_tour.h"
 #include "standin_app.h"
 
 namespace {
 
 constexpr int kStarted = 0;
 constexpr int kFailed = 1;
-constexpr char kChannel[] = "app/desktop";
 
-// Method calls in the standard method codec: the name as a string value
-// (type 7, one-byte length), then the arguments (0 = null).
-constexpr char kCloseRequested[] = "closeRequested";
-constexpr uint8_t kQuitCall[] = {7, 4, 'q', 'u', 'i', 't', 0};
+struct AppState {
+  std::shared_ptr<demo::Demo> demo;
+  std::unique_ptr<demo::Tour> tour;
+};
 
-const StandinHostApi* host_api = nullptr;
-
-bool IsCallTo(const uint8_t* data, size_t size, const char* method) {
-  const size_t length = std::strlen(method);
-  return size >= 2 + length && data[0] == 7 && data[1] == length &&
-         std::memcmp(data + 2, method, length) == 0;
+void Paint(void* user_data, HDC dc, int width, int height) noexcept {
+  static_cast<AppState*>(user_data)->demo->Paint(dc, width, height);
 }
 
-void OnHostMessage(const char* /*channel*/,
-                   const uint8_t* data,
-                   size_t size,
-                   StandinResponse* response,
-                   void* /*user_data*/) noexcept {
-  host_api->respond(host_api->engine, response, nullptr, 0);
-  if (IsCallTo(data, size, kCloseRequested)) {
-    host_api->send(host_api->engine, kChannel, kQuitCall, sizeof(kQuitCall), nullptr, nullptr);
+void Shutdown(void* user_data) noexcept {
+  const std::unique_ptr<AppState> state(static_cast<AppState*>(user_data));
+  if (state->tour) {
+    state->tour->Stop();
   }
-}
-
-void Paint(void* /*user_data*/, HDC dc, int width, int height) noexcept {
-  demo::PaintMainScreen(dc, width, height);
-}
-
-void Shutdown(void* /*user_data*/) noexcept {
-  host_api = nullptr;
+  state->demo->Shutdown();
 }
 
 }  // namespace
 
 extern "C" __declspec(dllexport) int StandinAppMain(const StandinHostApi* host,
-                                                    int /*argc*/,
-                                                    const char* const* /*argv*/,
+                                                    int argc,
+                                                    const char* const* argv,
                                                     StandinApp* app) noexcept {
-  if (host == nullptr || app == nullptr || host->abi_version != STANDIN_APP_ABI_VERSION) {
+  if (host == nullptr || app == nullptr || host->abi_version != STANDIN_APP_ABI_VERSION ||
+      argc < 0 || (argc > 0 && argv == nullptr)) {
     return kFailed;
   }
-  host_api = host;
-  app->user_data = nullptr;
+  const demo::Options options = demo::ParseOptions(argc, argv);
+  auto state = std::make_unique<AppState>();
+  state->demo = std::make_shared<demo::Demo>(host, options.quit_on_close);
+  state->demo->Start();
+  if (options.tour) {
+    state->tour = std::make_unique<demo::Tour>(state->demo, options);
+    if (!state->tour->Start()) {
+      demo::Log("the tour could not start");
+      return kFailed;
+    }
+  }
+  app->user_data = state.release();
   app->paint = &Paint;
   app->shutdown = &Shutdown;
-  host->set_message_handler(host->engine, kChannel, &OnHostMessage, nullptr);
-  host->schedule_frame(host->engine);
   return kStarted;
 }

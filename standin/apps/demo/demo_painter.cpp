@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "demo_system.h"
 #include "gdi_objects.h"
 
 namespace demo {
@@ -16,9 +18,16 @@ constexpr COLORREF kOuterHalo = RGB(0x1a, 0x23, 0x38);
 constexpr COLORREF kInnerHalo = RGB(0x21, 0x2d, 0x4a);
 constexpr COLORREF kButton = RGB(0x2f, 0x6f, 0xed);
 constexpr COLORREF kButtonRim = RGB(0x6a, 0x98, 0xf7);
+constexpr COLORREF kConnectedButton = RGB(0x1f, 0x9d, 0x6b);
+constexpr COLORREF kConnectedRim = RGB(0x5c, 0xd1, 0xa0);
 constexpr COLORREF kButtonText = RGB(0xff, 0xff, 0xff);
 constexpr COLORREF kStatusText = RGB(0x9a, 0xa3, 0xb5);
-constexpr COLORREF kStatusDot = RGB(0xe5, 0x48, 0x4d);
+constexpr COLORREF kDisconnectedDot = RGB(0xe5, 0x48, 0x4d);
+constexpr COLORREF kConnectedDot = RGB(0x3c, 0xd0, 0x8c);
+constexpr COLORREF kCard = RGB(0x1c, 0x24, 0x38);
+constexpr COLORREF kCardHeading = RGB(0x8f, 0xb4, 0xff);
+constexpr COLORREF kCardText = RGB(0xd6, 0xdc, 0xe8);
+constexpr COLORREF kCardEmpty = RGB(0x6b, 0x74, 0x88);
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -63,9 +72,9 @@ void PaintDisc(HDC dc, const Circle& c, COLORREF fill) {
   ::Ellipse(dc, c.x - c.radius, c.y - c.radius, c.x + c.radius + 1, c.y + c.radius + 1);
 }
 
-void PaintCentredText(HDC dc, const wchar_t* text, int centre_x, int centre_y, int extent) {
-  RECT box{centre_x - extent, centre_y - extent, centre_x + extent, centre_y + extent};
-  ::DrawTextW(dc, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+void PaintText(HDC dc, const std::wstring& text, RECT box, UINT format) {
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              format | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // The power symbol: a ring open at the top crossed by a vertical stroke.
@@ -80,61 +89,152 @@ void PaintPowerGlyph(HDC dc, const Circle& c) {
   ::LineTo(dc, c.x, c.y - c.radius / 5);
 }
 
-}  // namespace
-
-void PaintMainScreen(HDC dc, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    return;
+int LineHeight(HDC dc) {
+  TEXTMETRICW metrics{};
+  if (!::GetTextMetricsW(dc, &metrics)) {
+    return 16;
   }
-  const int scale = std::min(width, height);
-  const int centre_x = width / 2;
-  const Circle button{centre_x, height * 52 / 100, scale * 19 / 100};
+  return metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+// The left column: name, button, state.
+void PaintConnection(HDC dc, const RECT& column, int scale, const DemoState& state) {
+  const int centre_x = (column.left + column.right) / 2;
+  const int height = column.bottom - column.top;
+  const Circle button{centre_x, column.top + height * 48 / 100, scale * 15 / 100};
   const Circle glyph{centre_x, button.y - button.radius * 22 / 100, button.radius * 24 / 100};
 
   const UniqueFont title_font = MakeFont(scale * 9 / 100, FW_SEMIBOLD);
-  const UniqueFont button_font = MakeFont(button.radius * 26 / 100, FW_BOLD);
+  const UniqueFont button_font = MakeFont(button.radius * 24 / 100, FW_BOLD);
   const UniqueFont status_font = MakeFont(scale * 4 / 100, FW_NORMAL);
-  const UniquePen rim_pen = MakePen(scale / 160, kButtonRim);
+  const UniquePen rim_pen = MakePen(scale / 160, state.connected ? kConnectedRim : kButtonRim);
   const UniquePen glyph_pen = MakePen(button.radius / 14, kButtonText);
   const ScopedDcState dc_state(dc);
-
-  PaintBackground(dc, width, height);
-  ::SetBkMode(dc, TRANSPARENT);
 
   ::SelectObject(dc, ::GetStockObject(NULL_PEN));
   ::SelectObject(dc, ::GetStockObject(DC_BRUSH));
   PaintDisc(dc, Circle{button.x, button.y, button.radius * 135 / 100}, kOuterHalo);
   PaintDisc(dc, Circle{button.x, button.y, button.radius * 116 / 100}, kInnerHalo);
   ::SelectObject(dc, rim_pen.get());
-  PaintDisc(dc, button, kButton);
-
+  PaintDisc(dc, button, state.connected ? kConnectedButton : kButton);
   ::SelectObject(dc, glyph_pen.get());
   PaintPowerGlyph(dc, glyph);
 
   ::SetTextColor(dc, kButtonText);
   ::SelectObject(dc, button_font.get());
-  PaintCentredText(dc, L"Connect", centre_x, button.y + button.radius * 38 / 100, button.radius);
+  const int label_y = button.y + button.radius * 38 / 100;
+  PaintText(dc, state.connected ? L"Disconnect" : L"Connect",
+            RECT{button.x - button.radius, label_y - button.radius, button.x + button.radius,
+                 label_y + button.radius},
+            DT_CENTER | DT_VCENTER);
 
   ::SetTextColor(dc, kTitle);
   ::SelectObject(dc, title_font.get());
-  PaintCentredText(dc, L"Tovarin", centre_x, height * 14 / 100, width / 2);
+  PaintText(dc, L"Tovarin",
+            RECT{column.left, column.top, column.right, column.top + height * 22 / 100},
+            DT_CENTER | DT_VCENTER);
 
-  // The status line: a red dot, then "Disconnected", centred as one.
-  static constexpr wchar_t kStatus[] = L"Disconnected";
-  constexpr int kStatusLength = static_cast<int>(ARRAYSIZE(kStatus) - 1);
+  // The status line: a coloured dot, then the state, centred as one.
+  const std::wstring status =
+      state.connected ? L"Connected to " + ToWide(kServers[state.server]) : L"Disconnected";
   ::SelectObject(dc, status_font.get());
   SIZE text{};
-  ::GetTextExtentPoint32W(dc, kStatus, kStatusLength, &text);
+  ::GetTextExtentPoint32W(dc, status.c_str(), static_cast<int>(status.size()), &text);
   const int dot_radius = std::max(scale / 90, 2);
   const int gap = dot_radius * 2;
   const int line_width = dot_radius * 2 + gap + text.cx;
   const int line_left = centre_x - line_width / 2;
-  const int line_y = button.y + button.radius * 135 / 100 + scale * 7 / 100;
+  const int line_y = button.y + button.radius * 135 / 100 + scale * 6 / 100;
   ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-  PaintDisc(dc, Circle{line_left + dot_radius, line_y, dot_radius}, kStatusDot);
+  PaintDisc(dc, Circle{line_left + dot_radius, line_y, dot_radius},
+            state.connected ? kConnectedDot : kDisconnectedDot);
   ::SetTextColor(dc, kStatusText);
   ::SetTextAlign(dc, TA_LEFT | TA_TOP);
-  ::TextOutW(dc, line_left + dot_radius * 2 + gap, line_y - text.cy / 2, kStatus, kStatusLength);
+  ::TextOutW(dc, line_left + dot_radius * 2 + gap, line_y - text.cy / 2, status.c_str(),
+             static_cast<int>(status.size()));
+
+  const std::wstring hint = L"Use the tray icon\x2019s menu";
+  PaintText(dc, hint, RECT{column.left, line_y + text.cy, column.right, line_y + text.cy * 5 / 2},
+            DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+}
+
+struct Card {
+  const wchar_t* heading;
+  std::deque<std::string> lines;
+  const wchar_t* empty;
+};
+
+// A rounded panel with a heading and one line per entry; returns its bottom.
+int PaintCard(HDC dc, const Card& card, RECT box, int line_height, int padding) {
+  const int lines = static_cast<int>(std::max<size_t>(card.lines.size(), 1));
+  box.bottom = box.top + padding * 2 + line_height * (lines + 1) + padding / 2;
+  {
+    const ScopedDcState dc_state(dc);
+    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::SelectObject(dc, ::GetStockObject(DC_BRUSH));
+    ::SetDCBrushColor(dc, kCard);
+    ::RoundRect(dc, box.left, box.top, box.right, box.bottom, padding * 2, padding * 2);
+  }
+  RECT line{box.left + padding, box.top + padding, box.right - padding,
+            box.top + padding + line_height};
+  ::SetTextColor(dc, kCardHeading);
+  PaintText(dc, card.heading, line, DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
+  ::OffsetRect(&line, 0, line_height + padding / 2);
+  if (card.lines.empty()) {
+    ::SetTextColor(dc, kCardEmpty);
+    PaintText(dc, card.empty, line, DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
+    return box.bottom;
+  }
+  ::SetTextColor(dc, kCardText);
+  for (const std::string& text : card.lines) {
+    // Long paths keep their end, where the file name is.
+    PaintText(dc, ToWide(text), line, DT_LEFT | DT_VCENTER | DT_PATH_ELLIPSIS);
+    ::OffsetRect(&line, 0, line_height);
+  }
+  return box.bottom;
+}
+
+// The right column: what went over the channel, and what it changed.
+void PaintLog(HDC dc, const RECT& column, int scale, const PageContent& page) {
+  const UniqueFont font = MakeFont(std::max(scale * 30 / 1000, 11), FW_NORMAL);
+  const ScopedDcState dc_state(dc);
+  ::SelectObject(dc, font.get());
+  const int line_height = LineHeight(dc);
+  const int padding = std::max(scale / 60, 6);
+
+  std::deque<std::string> settings;
+  settings.push_back("Start at login: " + std::string(page.state.start_at_login ? "on" : "off"));
+  settings.push_back("Run value: " + (page.run_value.empty() ? "(none)" : page.run_value));
+  settings.push_back("Program: " + (page.program.empty() ? "(none chosen)" : page.program));
+
+  const Card cards[] = {
+      {L"Events from the host", page.events, L"none yet"},
+      {L"Replies to the last calls", page.replies, L"none yet"},
+      {L"What the services left", settings, L""},
+  };
+  int top = column.top;
+  for (const Card& card : cards) {
+    top = PaintCard(dc, card, RECT{column.left, top, column.right, column.bottom}, line_height,
+                    padding) +
+          padding;
+  }
+}
+
+}  // namespace
+
+void PaintPage(HDC dc, int width, int height, const PageContent& page) {
+  if (width <= 0 || height <= 0) {
+    return;
+  }
+  const int scale = std::min(width, height);
+  const int margin = std::max(scale / 30, 8);
+  const int split = width * 40 / 100;
+
+  PaintBackground(dc, width, height);
+  const ScopedDcState dc_state(dc);
+  ::SetBkMode(dc, TRANSPARENT);
+  PaintConnection(dc, RECT{margin, margin, split, height - margin}, scale, page.state);
+  PaintLog(dc, RECT{split + margin, margin, width - margin, height - margin}, scale, page);
 }
 
 }  // namespace demo

@@ -3,11 +3,15 @@
 
 #include <windows.h>
 
+#include "demo.h"
+
 namespace demo {
 
-// Tovarin's main screen while disconnected, scaled to width x height pixels:
-// the name, a round "Connect" button and the status line.
-void PaintMainScreen(HDC dc, int width, int height);
+// The demo's page, scaled to width x height pixels: on the left the name, a
+// round connect button and the pretend connection; on the right the latest
+// events from the host, the latest replies, and what start at login and the
+// program picker left behind.
+void PaintPage(HDC dc, int width, int height, const PageContent& page);
 
 }  // namespace demo
 
