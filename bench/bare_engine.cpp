@@ -7,6 +7,9 @@
 //
 //   bare_engine [STEP...]
 //
+// Exit codes: 0 after "quit"; 1 bad arguments; 2 the window class, 3 the
+// window, 4 the engine, 5 the view controller could not be created.
+//
 // Each STEP (host_steps.h) adds one thing the host does before its instance
 // check, so that the bench can show what each costs.
 #include <flutter_windows.h>
@@ -71,12 +74,12 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = L"BARE_ENGINE";
   if (RegisterClassW(&window_class) == 0) {
-    return 1;
+    return 2;
   }
   window = CreateWindowExW(0, L"BARE_ENGINE", L"Bare engine", WS_OVERLAPPEDWINDOW, 550, 180, 820,
                            680, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
-    return 1;
+    return 3;
   }
   RECT client;
   GetClientRect(window, &client);
@@ -87,12 +90,12 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   properties.aot_library_path = L"data\\app.so";
   FlutterDesktopEngineRef engine = FlutterDesktopEngineCreate(&properties);
   if (engine == nullptr) {
-    return 1;
+    return 4;
   }
   controller = FlutterDesktopViewControllerCreate(client.right, client.bottom, engine);
   if (controller == nullptr) {
     FlutterDesktopEngineDestroy(engine);
-    return 1;
+    return 5;
   }
   FlutterDesktopMessengerSetCallback(FlutterDesktopEngineGetMessenger(engine), "app/desktop",
                                      QuitOnCall, nullptr);

@@ -127,6 +127,14 @@ def interleave(session, name, commands, rounds):
             log = session.root / ("%s-%s.log" % (name, key))
             sample, code = timed_run(session, argv, log)
             if code != 0:
+                # One failed run in thousands (seen twice on a loaded machine, from programs
+                # that otherwise never fail) should not cost the whole run: run it again, once.
+                failed = log.with_suffix(".failed-%d.log" % round_number)
+                log.rename(failed)
+                print("bench: %s exited with %d (see %s); running it again"
+                      % (" ".join(argv), code, failed), file=sys.stderr)
+                sample, code = timed_run(session, argv, log)
+            if code != 0:
                 raise SystemExit("bench: %s exited with %d (see %s)" % (" ".join(argv), code, log))
             if round_number > 0:
                 samples[key].append(sample)
