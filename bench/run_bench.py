@@ -131,7 +131,7 @@ def interleave(session, name, commands, rounds):
                 # that otherwise never fail) should not cost the whole run: run it again, once.
                 failed = log.with_suffix(".failed-%d.log" % round_number)
                 log.rename(failed)
-                print("bench: %s exited with %d (see %s); running it again"
+                print("bench: %s exited with %d (log %s, kept with --keep); running it again"
                       % (" ".join(argv), code, failed), file=sys.stderr)
                 sample, code = timed_run(session, argv, log)
             if code != 0:
