@@ -168,25 +168,38 @@ int main() {
   DesktopBridge bridge(&messenger, window.get(), 0);
 
   // "show" against the least it needs: the same two window calls, made
-  // directly on the same window, in interleaved rounds.
+  // directly on the same window. The two alternate call by call and each call
+  // is timed alone, so that a burst of other load on the machine falls on
+  // both alike and the medians step over it.
   const std::vector<uint8_t> show = EncodeCall("show", nullptr);
   std::vector<double> show_samples;
   std::vector<double> pair_samples;
-  for (int round = 0; round < 15; ++round) {
-    show_samples.push_back(MedianSeconds(1, 200, [&] {
-      if (messenger.Deliver("app/desktop", show) == 0) {
-        std::abort();
-      }
-    }));
-    pair_samples.push_back(MedianSeconds(1, 200, [&] {
-      (void)::ShowWindow(window.get(), SW_SHOW);
-      (void)::SetForegroundWindow(window.get());
-    }));
+  std::vector<double> iconic_samples;
+  for (int i = 0; i < 3001; ++i) {
+    const double start = Now();
+    if (messenger.Deliver("app/desktop", show) == 0) {
+      std::abort();
+    }
+    const double between = Now();
+    (void)::ShowWindow(window.get(), SW_SHOW);
+    (void)::SetForegroundWindow(window.get());
+    const double paired = Now();
+    // "show" also asks whether the window is minimised, to restore it.
+    if (::IsIconic(window.get())) {
+      std::abort();
+    }
+    const double end = Now();
+    if (i > 0) {
+      show_samples.push_back(between - start);
+      pair_samples.push_back(paired - between);
+      iconic_samples.push_back(end - paired);
+    }
   }
   const double show_seconds = Median(show_samples);
   const double pair_seconds = Median(pair_samples);
   std::printf("show_call %.2f us\n", show_seconds * 1e6);
   std::printf("show_window_pair %.2f us\n", pair_seconds * 1e6);
+  std::printf("is_iconic %.2f us\n", Median(iconic_samples) * 1e6);
 
   // The same round trip for a name the dispatcher does not know: channel,
   // codec and dispatch without any window call.

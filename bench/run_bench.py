@@ -403,8 +403,10 @@ def report_channel(figures):
     print("  \"show\" call            %8.2f us vs ShowWindow + SetForegroundWindow %.2f us"
           " = %.3fx (goal <= %.2fx: %s)" % (show, pair, ratio, SHOW_GOAL,
                                             verdict(ratio <= SHOW_GOAL)))
-    print("    (an unknown method, no window calls: %.2f us)"
-          % figures.get("not_implemented_call", float("nan")))
+    print("    of the difference: the channel's round trip (an unknown method, no window calls)"
+          " %.2f us, IsIconic (restore a minimised window) %.2f us"
+          % (figures.get("not_implemented_call", float("nan")),
+             figures.get("is_iconic", float("nan"))))
     print("  cost against the size of the menu tree, per item:")
     print("    %-34s %10s %10s %10s %10s   10,000 vs 100"
           % ("", "10", "100", "1,000", "10,000"))
