@@ -104,6 +104,12 @@ class Sample:
         self.fastest = seconds if fastest is None else fastest
 
 
+class Medians(dict):
+    """{key: Sample}, and in `sizes` the size in MB of each command's program."""
+
+    sizes = {}
+
+
 def timed_run(session, argv, log):
     """A Sample and the exit code of one process run to its end."""
     with open(log, "wb") as out:
@@ -138,11 +144,13 @@ def interleave(session, name, commands, rounds):
                 raise SystemExit("bench: %s exited with %d (see %s)" % (" ".join(argv), code, log))
             if round_number > 0:
                 samples[key].append(sample)
-    return {key: Sample(statistics.median(r.seconds for r in runs),
-                        statistics.median(r.cpu for r in runs),
-                        statistics.median(r.kib for r in runs),
-                        min(r.seconds for r in runs))
-            for key, runs in samples.items()}
+    results = Medians((key, Sample(statistics.median(r.seconds for r in runs),
+                                   statistics.median(r.cpu for r in runs),
+                                   statistics.median(r.kib for r in runs),
+                                   min(r.seconds for r in runs)))
+                      for key, runs in samples.items())
+    results.sizes = {key: Path(argv[1]).stat().st_size / 1e6 for key, argv in commands.items()}
+    return results
 
 
 # Where the peak memory is: the process's mappings when its resident size was largest.
@@ -321,6 +329,17 @@ def _print_run(label, subject, memory=False):
     print(text)
 
 
+def _print_image_share(times, base):
+    """Wine reads an image in whole, so its size costs time in proportion: the unstripped host
+    gives the price of a megabyte, which the stripped host pays for its extra size."""
+    sizes = times.sizes
+    per_mb = (times["unstripped"].cpu - times["host"].cpu) / (sizes["unstripped"] - sizes["host"])
+    print("  images: host %.2f MB, baseline %.2f MB; an image costs %.2f ms of CPU per MB (from the"
+          " unstripped host), so the host's larger image accounts for about %.1f ms"
+          % (sizes["host"], sizes[base], per_mb * 1e3,
+             per_mb * (sizes["host"] - sizes[base]) * 1e3))
+
+
 def report_startup(start):
     times, peaks = start
     host, engine, window = times["host"], times["engine"], times["window"]
@@ -349,6 +368,7 @@ def report_startup(start):
           % (window.seconds * 1e3, window.kib / 1024.0))
     print("  (the host as built, debug information inside its image: %.1f ms, peak %.1f MiB)"
           % (times["unstripped"].seconds * 1e3, times["unstripped"].kib / 1024.0))
+    _print_image_share(times, "engine")
     return {"startup": ratio, "memory_mib": extra}
 
 
@@ -372,6 +392,7 @@ def report_handoff(times, modules, first, protocol):
           % (times["console"].seconds * 1e3, times["console"].cpu * 1e3))
     print("  (the host as built, debug information inside its image: %.1f ms, cpu %.1f ms)"
           % (times["unstripped"].seconds * 1e3, times["unstripped"].cpu * 1e3))
+    _print_image_share(times, "bare")
 
     delayed = delay_loaded_libraries()
     host_modules = modules["host"]
