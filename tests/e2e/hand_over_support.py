@@ -5,10 +5,12 @@ sends payloads to the running instance's message-only window from another proces
 
 import random
 import struct
+import time
 
 import pytest
 
 from channel_support import built_tool, instance_id
+from harness.codec import MethodCall
 
 TAG = 0x7A6F646568616E64  # "zodehand"
 VERSION = 1
@@ -138,3 +140,26 @@ class CopyData:
 @pytest.fixture(scope="session")
 def copydata(wine, build_dir):
     return CopyData(wine, built_tool(build_dir, "copydata"))
+
+
+def second_instance(arguments, working_directory):
+    return MethodCall(
+        "secondInstance", {"arguments": list(arguments), "workingDirectory": working_directory}
+    )
+
+
+def quiet_events(host):
+    """What reached the app besides what was already taken, once the host had time to send more."""
+    host.probe.ping()
+    time.sleep(0.3)
+    return host.probe.pending_events()
+
+
+def hand_off(hosts, wine, args):
+    """A second start from a folder of its own; returns that folder's Windows path."""
+    second = hosts.new()
+    cwd = wine.windows_path(second.dir)
+    second.start(args, cwd=cwd, probe=False, watch=True)
+    assert second.wait_exit() == 0
+    assert second.windows() == []
+    return cwd

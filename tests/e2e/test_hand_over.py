@@ -2,7 +2,6 @@
 them as hostile input: only a well-formed payload reaches the application, once."""
 
 import struct
-import time
 
 from hand_over_support import (  # noqa: F401 (copydata is a fixture)
     MAX_TEXT_BYTES,
@@ -10,36 +9,16 @@ from hand_over_support import (  # noqa: F401 (copydata is a fixture)
     copydata,
     decode,
     encode,
+    hand_off,
     mutations,
+    quiet_events,
+    second_instance,
 )
 from harness.codec import MethodCall
 
 SHOWN = MethodCall("shown", None)
 SEED = 20261213
 MUTATIONS = 4000
-
-
-def second_instance(arguments, working_directory):
-    return MethodCall(
-        "secondInstance", {"arguments": list(arguments), "workingDirectory": working_directory}
-    )
-
-
-def quiet_events(host):
-    """What reached the app besides what was already taken, once the host had time to send more."""
-    host.probe.ping()
-    time.sleep(0.3)
-    return host.probe.pending_events()
-
-
-def hand_off(hosts, wine, args):
-    """A second start from a folder of its own; returns that folder's Windows path."""
-    second = hosts.new()
-    cwd = wine.windows_path(second.dir)
-    second.start(args, cwd=cwd, probe=False, watch=True)
-    assert second.wait_exit() == 0
-    assert second.windows() == []
-    return cwd
 
 
 def expect_hand_over(host, arguments, working_directory):

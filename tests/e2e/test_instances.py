@@ -1,7 +1,6 @@
 """One running host per data directory; a second start hands over to it."""
 
-import time
-
+from hand_over_support import hand_off, quiet_events, second_instance
 from harness.codec import MethodCall
 
 WM_SYSCOMMAND = 0x0112
@@ -15,21 +14,9 @@ def _minimised(host):
     host.wait_state(lambda s: s.iconic, what="a minimised window")
 
 
-def _quiet_events(host):
-    """What reached the app besides what was already taken, once the host had time to send more."""
-    host.probe.ping()
-    time.sleep(0.3)
-    return host.probe.pending_events()
-
-
 def _hand_off(hosts, wine, args):
     """A second start from a folder of its own, which the running instance is told about."""
-    second = hosts.new()
-    cwd = wine.windows_path(second.dir)
-    second.start(args, cwd=cwd, probe=False, watch=True)
-    assert second.wait_exit() == 0
-    assert second.windows() == []
-    return MethodCall("secondInstance", {"arguments": list(args), "workingDirectory": cwd})
+    return second_instance(args, hand_off(hosts, wine, args))
 
 
 def test_second_start_brings_the_first_forward(hosts, wine):
@@ -42,7 +29,7 @@ def test_second_start_brings_the_first_forward(hosts, wine):
     assert state.visible
     assert first.probe.next_event() == handed_over
     assert first.probe.next_event() == SHOWN
-    assert _quiet_events(first) == []
+    assert quiet_events(first) == []
 
 
 def test_second_start_shows_a_hidden_first(hosts, wine):
@@ -68,5 +55,5 @@ def test_different_data_dirs_run_side_by_side(hosts, wine):
     lower.wait_state(lambda s: not s.iconic, what="a restored window")
     assert lower.probe.next_event() == handed_over
     assert lower.probe.next_event() == SHOWN
-    assert _quiet_events(upper) == []
+    assert quiet_events(upper) == []
     assert upper.probe.state().iconic
