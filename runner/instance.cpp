@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/activation.h"
+#include "common/frozen_names.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ uint64_t ComputeInstanceId(const std::vector<std::string>& arguments) {
 }
 
 std::wstring InstanceMutexName(uint64_t instance_id) {
-  return L"Local\\ZODEzedev-" + std::to_wstring(instance_id);
+  return kInstanceMutexPrefix + std::to_wstring(instance_id);
 }
 
 InstanceClaim ClaimInstance(uint64_t instance_id) {

@@ -16,7 +16,7 @@
 // (the empty text when there is none), hashed byte for byte.
 uint64_t ComputeInstanceId(const std::vector<std::string>& arguments);
 
-// "Local\ZODEzedev-" followed by the decimal instance id.
+// kInstanceMutexPrefix followed by the decimal instance id.
 std::wstring InstanceMutexName(uint64_t instance_id);
 
 // Outcome of claiming the instance mutex.
