@@ -85,7 +85,8 @@ class App {
 
 // Notes, for each close that reaches the window, whether the loop under test
 // was running then, and whether that close destroyed the window (and with it
-// the parts and the engine) before it returned.
+// the parts and the engine) before it returned; and whether the window went
+// while the test's own call that entered the loop was still on the stack.
 class ObservedWindow : public FlutterWindow {
  public:
   ObservedWindow(const flutter::DartProject& project, std::function<bool()> inside_loop)
@@ -95,6 +96,9 @@ class ObservedWindow : public FlutterWindow {
   int destroyed = 0;
   int closes_inside_loop = 0;
   bool destroyed_inside_loop = false;
+  // Set by the test around a call whose frames run the loop.
+  bool entering = false;
+  bool destroyed_while_entering = false;
 
  protected:
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept override {
@@ -112,6 +116,7 @@ class ObservedWindow : public FlutterWindow {
   }
   void OnDestroying() override {
     ++destroyed;
+    destroyed_while_entering = destroyed_while_entering || entering;
     FlutterWindow::OnDestroying();
   }
 
@@ -155,7 +160,8 @@ struct LoopCase {
   const char* name;
   // True while the loop under test runs.
   std::function<bool()> inside;
-  // Enters the loop; it returns once the loop has.
+  // Enters the loop: the menu and the wait run inside the call, the picker's
+  // call only asks the application to open it.
   std::function<void(HWND window, App& app)> enter;
   std::function<void()> give_up;
 };
@@ -166,7 +172,7 @@ TEST_F(FlutterWindowTest, QuitInsideAModalLoopClosesTheWindowOnlyAfterTheLoopRet
   const LoopCase cases[] = {
       {"tray menu", &InMenuLoop,
        [](HWND window, App&) {
-         ASSERT_TRUE(::PostMessageW(window, kTrayCallbackMessage, kTrayIconId, WM_RBUTTONUP));
+         EXPECT_EQ(::SendMessageW(window, kTrayCallbackMessage, kTrayIconId, WM_RBUTTONUP), 0);
        },
        [] { (void)::EndMenu(); }},
       {"program picker", [] { return !ThreadDialogs().empty(); },
@@ -201,12 +207,15 @@ TEST_F(FlutterWindowTest, QuitInsideAModalLoopClosesTheWindowOnlyAfterTheLoopRet
     test_support::InsideLoop quit_inside(
         c.inside, [this, &quit] { quit = app_.Call("quit", std::nullopt); }, c.give_up);
     const ULONGLONG start = ::GetTickCount64();
+    window.entering = true;
     c.enter(hwnd, app_);
+    window.entering = false;
     ASSERT_TRUE(PumpUntil([hwnd] { return !::IsWindow(hwnd); })) << "the window stayed";
 
     EXPECT_TRUE(quit_inside.acted()) << "the loop never showed";
     EXPECT_GE(window.closes_inside_loop, 1) << "the close came after the loop";
     EXPECT_FALSE(window.destroyed_inside_loop) << "the parts went while the loop still ran";
+    EXPECT_FALSE(window.destroyed_while_entering) << "the parts went under the loop's frames";
     EXPECT_EQ(window.destroyed, 1);
     ASSERT_TRUE(quit);
     ASSERT_EQ(quit->size(), 1u);
