@@ -314,13 +314,10 @@ void FlutterDesktopEngine::RespondToApp(const FlutterDesktopMessageResponseHandl
     return;
   }
   // The caller holds the messenger's lock, which guards this list; the
-  // engine thread takes it when woken.
-  const bool first = responses_from_other_threads_.empty();
+  // engine thread takes the whole list when woken.
   responses_from_other_threads_.push_back({IdFromHandle(handle), CopyBytes(data, size)});
-  if (first) {
-    // A failed post leaves the answers queued for the next one that works.
-    (void)PostMessageW(parking_window_.get(), kResponsesFromOtherThreadsMessage, 0, 0);
-  }
+  // A failed post leaves the answer queued for the next wake-up that works.
+  (void)PostMessageW(parking_window_.get(), kResponsesFromOtherThreadsMessage, 0, 0);
 }
 
 void FlutterDesktopEngine::TakeResponsesFromOtherThreads() {
