@@ -29,6 +29,8 @@ bool FlutterWindow::OnCreated() {
                                      frame.right - frame.left, frame.bottom - frame.top, project_));
   previous_controller.reset();
   if (!controller_->engine() || !controller_->view()) {
+    // Its engine is gone with the failure: nothing more may reach it.
+    controller_.reset();
     return false;
   }
 

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "bridge/method_arguments.h"
+#include "encodable_literals.h"
 
 namespace {
 
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 
 // Text beyond ASCII, as the channel carries it and as Windows takes it.

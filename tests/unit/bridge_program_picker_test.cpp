@@ -13,13 +13,15 @@
 #include "bridge/program_picker.h"
 #include "bridge_test_support.h"
 #include "common/utf.h"
+#include "encodable_literals.h"
 
 namespace {
 
 using bridge_test::BridgeTest;
 using bridge_test::Reply;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 
 constexpr int kFileTypeComboId = 1136;

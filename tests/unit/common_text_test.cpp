@@ -6,11 +6,13 @@
 
 #include "common/encodable_lookup.h"
 #include "common/utf.h"
+#include "encodable_literals.h"
 
 namespace {
 
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 
 const EncodableMap& SampleMap() {

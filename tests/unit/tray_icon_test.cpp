@@ -14,6 +14,7 @@
 
 #include "bridge_test_support.h"
 #include "common/utf.h"
+#include "encodable_literals.h"
 #include "standin/apps/probe/probe_menu_chooser.h"
 #include "standin/apps/probe/probe_protocol.h"
 #include "tray/tray_icon.h"
@@ -22,8 +23,9 @@
 namespace {
 
 using bridge_test::HookedWindow;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 using tray_test::ExpectSameRecord;
 using tray_test::IconColour;
@@ -481,10 +483,11 @@ EncodableList MenuItems() {
   const EncodableValue separator(EncodableMap{{EncodableValue("separator"), EncodableValue(true)}});
   EncodableMap submenu = entry("Servers", EncodableValue(99));
   EncodableMap deep = entry("More", EncodableValue(98));
-  deep[EncodableValue("children")] = EncodableList{item(entry("Tokyo", EncodableValue(10)))};
-  submenu[EncodableValue("children")] =
+  deep[EncodableValue("children")] =
+      EncodableValue(EncodableList{item(entry("Tokyo", EncodableValue(10)))});
+  submenu[EncodableValue("children")] = EncodableValue(
       EncodableList{item(entry("Frankfurt", EncodableValue(7))), separator,
-                    item(entry("Closed", EncodableValue(8), false)), item(std::move(deep))};
+                    item(entry("Closed", EncodableValue(8), false)), item(std::move(deep))});
   return {item(entry("Connect", EncodableValue(1))),
           separator,
           item(entry("Greyed", EncodableValue(3), false)),

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "encodable_literals.h"
 #include "tray/tray_menu.h"
 
 namespace {
 
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 using Items = std::vector<TrayMenuItem>;
 
@@ -63,7 +65,7 @@ void PrintTo(const TrayMenuItem& item, std::ostream* out) {
 
 namespace {
 
-EncodableMap Map(std::initializer_list<std::pair<const char*, EncodableValue>> entries) {
+EncodableMap Map(std::initializer_list<std::pair<const char*, test_support::Value>> entries) {
   EncodableMap map;
   for (const auto& [key, value] : entries) {
     map[EncodableValue(std::string(key))] = value;
