@@ -23,9 +23,9 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT))
 
-from harness.session import WineSession  # noqa: E402
+from winesession import WineSession  # noqa: E402
 
 BUILD = Path(os.environ.get("TOVARIN_BUILD_DIR", ROOT / "build"))
 # The programs as the bench runs them: stripped copies (see strip_programs).

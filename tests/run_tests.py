@@ -20,9 +20,9 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent
 REPO = TESTS.parent
 E2E = TESTS / "e2e"
-sys.path.insert(0, str(E2E))
+sys.path.insert(0, str(REPO))
 
-from harness import WineSession  # noqa: E402
+from winesession import WineSession  # noqa: E402
 
 UNIT_TIMEOUT = 600
 PYTEST_GRACE = 30

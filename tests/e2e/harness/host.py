@@ -11,9 +11,9 @@ import time
 from pathlib import Path
 
 from .probe import ProbeConnection, ProbeError, ProbeListener
-from .session import WINDOW_CLASS
 
 HOST_EXE = "tovarin.exe"
+WINDOW_CLASS = "FLUTTER_RUNNER_WIN32_WINDOW"
 HELLO_TIMEOUT = 30
 
 

@@ -1,5 +1,4 @@
-"""One Wine session: a temporary folder, a fresh prefix, Xvfb and a kept wineserver. The tests, the
-bench and `./dev run` all start Wine through it.
+"""One Wine session: a temporary folder, a fresh prefix, Xvfb and a kept wineserver.
 
 `WineSession.create()` builds one (on a display of its own, or on a given one) and `close()` tears
 down only what it started: its own child processes, the Wine processes of its own prefix
@@ -20,7 +19,6 @@ from pathlib import Path
 SESSION_ENV = "TOVARIN_WINE_SESSION"
 SCREEN = "1920x1040x24"
 FIRST_DISPLAY = int(os.environ.get("TOVARIN_E2E_DISPLAY", "100"))
-WINDOW_CLASS = "FLUTTER_RUNNER_WIN32_WINDOW"
 
 # `wineserver -p` when a server of the prefix already runs.
 WINESERVER_ALREADY_RUNNING = 2
