@@ -13,6 +13,7 @@ same run, with the runs interleaved, and printed as a ratio. docs/bench.md descr
 Options: --rounds N (TOVARIN_BENCH_ROUNDS, 30), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
 import argparse
+import ntpath
 import os
 import re
 import shutil
@@ -30,7 +31,8 @@ from winesession import WineSession  # noqa: E402
 BUILD = Path(os.environ.get("TOVARIN_BUILD_DIR", ROOT / "build"))
 # The programs as the bench runs them: stripped copies (see strip_programs).
 PROGRAMS = BUILD
-DATA_DIR = "bench"
+# Absolute, so that the instance it names does not depend on the working folder.
+DATA_DIR = "C:\\Bench"
 INSTANCE_MUTEX = "Local\\ZODEzedev-%d"
 HAND_OVER_CLASS = "ZODEzedev.HandOver"
 HAND_OVER_WINDOW = "ZODEzedev.HandOver-%d"
@@ -51,9 +53,10 @@ def verdict(ok):
 
 
 def instance_id(data_dir):
-    """The low 31 bits of the 64-bit FNV-1a hash of the data directory, as the host computes it."""
+    """The host's instance id of an absolute ASCII data directory: the low 31 bits of the 64-bit
+    FNV-1a hash of its canonical form (normalised, no trailing separator, upper-cased)."""
     value = 0xCBF29CE484222325
-    for byte in data_dir.encode():
+    for byte in ntpath.normpath(data_dir).upper().encode():
         value = ((value ^ byte) * 0x100000001B3) % (1 << 64)
     return value & 0x7FFFFFFF
 
