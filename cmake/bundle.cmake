@@ -13,8 +13,38 @@
 # folder TOVARIN_ENGINE_ASSETS (none: an empty data/flutter_assets/). Files
 # named by the app target's TOVARIN_APP_ASSETS property join
 # data/flutter_assets/.
+#
+# The binaries built here are stripped, as the installer ships them; their
+# debug information goes to build/debug/<dir>/ (cmake/strip_binary.cmake).
+# Binaries that come from elsewhere (an engine SDK's DLL, a compiled
+# application) are copied as they are.
+
+# The COMMAND that puts one binary into a bundle: stripped with the GNU tools,
+# copied as linked without them (MSVC keeps its debug information in PDBs).
+function(_tovarin_bundle_binary out_var input output debug)
+  if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP)
+    set(${out_var} COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output}
+        -DDEBUG=${debug} -DDEBUG_ROOT=${CMAKE_BINARY_DIR}/debug -DSTRIP=${CMAKE_STRIP}
+        -DOBJCOPY=${CMAKE_OBJCOPY} -DOBJDUMP=${CMAKE_OBJDUMP}
+        -P ${CMAKE_SOURCE_DIR}/cmake/strip_binary.cmake PARENT_SCOPE)
+  else()
+    set(${out_var} COMMAND ${CMAKE_COMMAND} -E copy_if_different ${input} ${output}
+        PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(tovarin_add_bundle dir app)
   set(out ${CMAKE_BINARY_DIR}/${dir})
+  set(debug ${CMAKE_BINARY_DIR}/debug/${dir})
+  set(engine_name $<PATH:GET_FILENAME,${TOVARIN_ENGINE_DLL}>)
+  _tovarin_bundle_binary(place_host $<TARGET_FILE:tovarin> ${out}/tovarin.exe
+                         ${debug}/tovarin.exe.debug)
+  if(TOVARIN_ENGINE_DLL_TARGET)
+    _tovarin_bundle_binary(place_engine ${TOVARIN_ENGINE_DLL} ${out}/${engine_name}
+                           ${debug}/${engine_name}.debug)
+  else()
+    set(place_engine COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_DLL} ${out}/)
+  endif()
   set(stamp ${CMAKE_BINARY_DIR}/${dir}.stamp)
   set(copy_app "")
   set(app_depends "")
@@ -25,8 +55,8 @@ function(tovarin_add_bundle dir app)
       set(app_depends ${ARGV2})
     endif()
   else()
-    set(copy_app COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${app}>
-                         ${out}/data/app.so)
+    _tovarin_bundle_binary(copy_app $<TARGET_FILE:${app}> ${out}/data/app.so
+                           ${debug}/data/app.so.debug)
     set(app_depends ${app})
     get_target_property(app_assets ${app} TOVARIN_APP_ASSETS)
     if(NOT app_assets)
@@ -50,14 +80,15 @@ function(tovarin_add_bundle dir app)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/data/flutter_assets
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovarin> ${out}/tovarin.exe
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_DLL} ${out}/
+    ${place_host}
+    ${place_engine}
     ${copy_app}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_ICU_DATA} ${out}/data/icudtl.dat
     ${copy_engine_assets}
     ${copy_app_assets}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS tovarin ${app_depends} ${engine_depends} ${TOVARIN_ENGINE_ICU_DATA} ${app_assets}
+            ${CMAKE_SOURCE_DIR}/cmake/strip_binary.cmake
     COMMENT "Laying out ${dir}"
     VERBATIM)
   add_custom_target(${dir} ALL DEPENDS ${stamp})
