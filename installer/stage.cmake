@@ -1,26 +1,18 @@
 # Lays out what the installer ships and the NSIS commands that install and remove exactly that.
 #
-#   cmake -DBUNDLE=<dir> -DSTAGE=<dir> -DDEBUG_DIR=<dir> -DFILES_NSH=<file>
-#         -DSTRIP=<strip> -DOBJCOPY=<objcopy> -P stage.cmake
+#   cmake -DBUNDLE=<dir> -DSTAGE=<dir> -DFILES_NSH=<file> -P stage.cmake
 #
-# STAGE becomes a copy of BUNDLE whose Windows binaries (any file starting with "MZ") are
-# stripped; each one's debug information goes to DEBUG_DIR/<relative path>.debug, named in the
-# stripped binary's .gnu_debuglink section so a debugger finds it again. FILES_NSH defines:
+# STAGE becomes a copy of BUNDLE, whose Windows binaries (any file starting with "MZ") the bundle
+# already holds stripped, their debug information in build/debug/ (cmake/bundle.cmake).
+# FILES_NSH defines:
 #   TOVARIN_INSTALL_FILES            SetOutPath/File for every staged file
 #   TOVARIN_REMOVE_FILES             Delete for each of them, then RMDir (never /r) for the folders
 #   TOVARIN_FOR_EACH_BINARY MACRO    MACRO "<relative Windows path>" for each binary
-foreach(var BUNDLE STAGE DEBUG_DIR FILES_NSH STRIP OBJCOPY)
+foreach(var BUNDLE STAGE FILES_NSH)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "stage.cmake: ${var} is not set")
   endif()
 endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGV} RESULT_VARIABLE result ERROR_VARIABLE error)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGV}: ${result}\n${error}")
-  endif()
-endfunction()
 
 # NSIS expands $ in strings.
 function(nsis_text out text)
@@ -28,8 +20,8 @@ function(nsis_text out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-file(REMOVE_RECURSE ${STAGE} ${DEBUG_DIR})
-file(MAKE_DIRECTORY ${STAGE} ${DEBUG_DIR})
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE})
 file(GLOB_RECURSE files RELATIVE ${BUNDLE} LIST_DIRECTORIES false ${BUNDLE}/*)
 list(SORT files)
 
@@ -41,19 +33,12 @@ set(current_folder "-")
 foreach(file ${files})
   get_filename_component(folder ${file} DIRECTORY)
   file(MAKE_DIRECTORY ${STAGE}/${folder})
+  file(COPY ${BUNDLE}/${file} DESTINATION ${STAGE}/${folder})
   file(READ ${BUNDLE}/${file} magic LIMIT 2 HEX)
   if(magic STREQUAL "4d5a")
-    get_filename_component(debug_folder ${DEBUG_DIR}/${file} DIRECTORY)
-    file(MAKE_DIRECTORY ${debug_folder})
-    set(debug ${DEBUG_DIR}/${file}.debug)
-    run(${OBJCOPY} --only-keep-debug ${BUNDLE}/${file} ${debug})
-    run(${STRIP} --strip-all -o ${STAGE}/${file} ${BUNDLE}/${file})
-    run(${OBJCOPY} --add-gnu-debuglink=${debug} ${STAGE}/${file})
     string(REPLACE "/" "\\" windows_file "${file}")
     nsis_text(windows_file "${windows_file}")
     string(APPEND binaries "  !insertmacro \${_macro} \"${windows_file}\"\n")
-  else()
-    file(COPY ${BUNDLE}/${file} DESTINATION ${STAGE}/${folder})
   endif()
 
   if(folder STREQUAL "")

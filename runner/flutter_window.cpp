@@ -28,6 +28,8 @@ bool FlutterWindow::OnCreated() {
   controller_ = std::make_unique<flutter::FlutterViewController>(
       frame.right - frame.left, frame.bottom - frame.top, project_);
   if (!controller_->engine() || !controller_->view()) {
+    // Its engine is gone with the failure: nothing more may reach it.
+    controller_.reset();
     return false;
   }
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),

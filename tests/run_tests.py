@@ -6,7 +6,9 @@ the end-to-end tests (pytest, tests/e2e).
 
 What is selected runs: --gtest_filter selects unit tests, pytest arguments (-k EXPR, a file, a
 node id) select end-to-end tests; with neither, everything runs. --keep leaves the session
-folder (logs, screenshots of failures) in /tmp. The last line is `tests: N passed, M failed`.
+folder (logs, screenshots of failures) in /tmp. The line before the last says how many launches
+were started again because Wine's loader failed to start them (winesession/loader.py); the last
+line is `tests: N passed, M failed`.
 Build first; TOVARIN_BUILD_DIR names the build folder (default: <repo>/build).
 """
 
@@ -20,9 +22,9 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent
 REPO = TESTS.parent
 E2E = TESTS / "e2e"
-sys.path.insert(0, str(E2E))
+sys.path.insert(0, str(REPO))
 
-from harness import WineSession  # noqa: E402
+from winesession import WineSession  # noqa: E402
 
 UNIT_TIMEOUT = 600
 PYTEST_GRACE = 30
@@ -190,6 +192,18 @@ def run_layout_check(tally):
         tally.failed += 1
 
 
+def report_retries(entries):
+    """How many launches Wine's loader failed and the harness started again, and which; those
+    failed on purpose by the tests of the retry are only counted apart."""
+    injected = [entry for entry in entries if entry["injected"]]
+    luck = [entry for entry in entries if not entry["injected"]]
+    for entry in luck:
+        print("started again: %s: %s (%s)" % (entry["test"] or "the runner", entry["what"],
+                                              entry["reason"]))
+    print("launches started again after Wine's loader failed: %d (and %d failed on purpose)"
+          % (len(luck), len(injected)), flush=True)
+
+
 def main(argv):
     keep, gtest_filter, pytest_args, run_unit, run_e2e = parse_arguments(argv)
     build_dir = Path(os.environ.get("TOVARIN_BUILD_DIR", REPO / "build")).resolve()
@@ -216,6 +230,7 @@ def main(argv):
         tally.failed += 1
     finally:
         if session is not None:
+            report_retries(session.retries.entries())
             session.close()
             if keep:
                 print("kept %s" % session.root)

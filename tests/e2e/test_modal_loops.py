@@ -128,10 +128,12 @@ def test_quit_during_the_wait_at_the_session_end(hosts, wine, desktop):
 
 
 def test_a_hand_over_while_the_menu_is_open_arrives_after_it_closes(hosts, wine, desktop):
-    host, _ = _host_with_tray(hosts, wine, desktop, "modal-hand-over")
+    # A full path: the second start runs from a folder of its own.
+    data_dir = "C:\\Modal Hand Over"
+    host, _ = _host_with_tray(hosts, wine, desktop, data_dir)
     _open_menu(host, desktop)
 
-    args = ["--data-dir=modal-hand-over", "a b"]
+    args = ["--data-dir=" + data_dir, "a b"]
     cwd = hand_off(hosts, wine, args)
     assert quiet_events(host) == []
     assert len(desktop.menus()) == 1

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge_test_support.h"
+#include "encodable_literals.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ using bridge_test::EventNames;
 using bridge_test::kChannel;
 using bridge_test::PumpPending;
 using bridge_test::Reply;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 using namespace std::string_literals;
 

@@ -14,6 +14,7 @@
 #include "bridge_test_support.h"
 #include "common/hand_over.h"
 #include "common/utf.h"
+#include "encodable_literals.h"
 #include "standin/apps/probe/probe_menu_chooser.h"
 #include "standin/apps/probe/probe_protocol.h"
 #include "tray_test_support.h"
@@ -24,8 +25,9 @@ using bridge_test::BridgeTest;
 using bridge_test::DecodeEvents;
 using bridge_test::Event;
 using bridge_test::Reply;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 
 EncodableValue Entry(const char* label, EncodableValue id, bool enabled = true) {

@@ -11,11 +11,13 @@
 
 #include "bridge/encodable_lookup.h"
 #include "bridge/method_arguments.h"
+#include "encodable_literals.h"
 
 namespace {
 
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 using Items = std::vector<TrayMenuItem>;
 
@@ -216,7 +218,7 @@ TEST(BridgeMethodArgumentsTest, PickProgramShowsADialogOnlyForAMap) {
   }
 }
 
-EncodableMap Map(std::initializer_list<std::pair<const char*, EncodableValue>> entries) {
+EncodableMap Map(std::initializer_list<std::pair<const char*, test_support::Value>> entries) {
   EncodableMap map;
   for (const auto& [key, value] : entries) {
     map[EncodableValue(std::string(key))] = value;

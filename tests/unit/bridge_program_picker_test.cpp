@@ -14,14 +14,16 @@
 #include "bridge_test_support.h"
 #include "common/modal_loops.h"
 #include "common/utf.h"
+#include "encodable_literals.h"
 #include "inside_loop.h"
 
 namespace {
 
 using bridge_test::BridgeTest;
 using bridge_test::Reply;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 
 constexpr int kFileTypeComboId = 1136;

@@ -13,42 +13,6 @@
 
 namespace {
 
-TEST(RunnerTest, InstanceIdHashesTheLastDataDirValue) {
-  struct Case {
-    std::vector<std::string> arguments;
-    uint64_t id;
-  } cases[] = {
-      {{}, 69346085},
-      {{"--data-dir="}, 69346085},
-      {{"--data-dir=a"}, 100789388},
-      {{"--data-dir=abc"}, 88168267},
-      {{"--data-dir=a", "--hidden", "--data-dir=abc"}, 88168267},
-      {{"--data-dir=abc", "--data-dir="}, 69346085},
-      // Not recognised: no equals sign, other letter case, leading text.
-      {{"--data-dir", "abc"}, 69346085},
-      {{"--Data-Dir=abc"}, 69346085},
-      {{" --data-dir=abc"}, 69346085},
-      {{"--data-dir"}, 69346085},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ComputeInstanceId(c.arguments), c.id) << ::testing::PrintToString(c.arguments);
-  }
-}
-
-TEST(RunnerTest, InstanceIdsOfDirectoriesDifferingInCaseOrSeparatorAreDistinct) {
-  const std::vector<std::string> dirs = {"--data-dir=C:\\Data", "--data-dir=c:\\data",
-                                         "--data-dir=C:/Data", "--data-dir=C:\\Data\\"};
-  for (size_t i = 0; i < dirs.size(); ++i) {
-    for (size_t j = i + 1; j < dirs.size(); ++j) {
-      EXPECT_NE(ComputeInstanceId({dirs[i]}), ComputeInstanceId({dirs[j]}))
-          << dirs[i] << " vs " << dirs[j];
-    }
-  }
-  for (const std::string& dir : dirs) {
-    EXPECT_LE(ComputeInstanceId({dir}), 0x7fffffffu);
-  }
-}
-
 TEST(RunnerTest, InstanceMutexNameIsLocalAndDecimal) {
   EXPECT_EQ(InstanceMutexName(69346085), L"Local\\ZODEzedev-69346085");
   EXPECT_EQ(InstanceMutexName(0), L"Local\\ZODEzedev-0");

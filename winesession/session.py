@@ -1,5 +1,4 @@
-"""One Wine session: a temporary folder, a fresh prefix, Xvfb and a kept wineserver. The tests, the
-bench and `./dev run` all start Wine through it.
+"""One Wine session: a temporary folder, a fresh prefix, Xvfb and a kept wineserver.
 
 `WineSession.create()` builds one (on a display of its own, or on a given one) and `close()` tears
 down only what it started: its own child processes, the Wine processes of its own prefix
@@ -17,10 +16,11 @@ import tempfile
 import time
 from pathlib import Path
 
+from .loader import RetryLog, loader_failure
+
 SESSION_ENV = "TOVARIN_WINE_SESSION"
 SCREEN = "1920x1040x24"
 FIRST_DISPLAY = int(os.environ.get("TOVARIN_E2E_DISPLAY", "100"))
-WINDOW_CLASS = "FLUTTER_RUNNER_WIN32_WINDOW"
 
 # `wineserver -p` when a server of the prefix already runs.
 WINESERVER_ALREADY_RUNNING = 2
@@ -59,6 +59,7 @@ class WineSession:
         self.xvfb = None
         self._tracked = []
         self._counter = 0
+        self.retries = RetryLog(self.root / "retried-launches.jsonl")
 
     # Creation and teardown.
 
@@ -187,8 +188,20 @@ class WineSession:
 
     def run(self, argv, log=None, timeout=60, check=True, extra_env=None):
         """Runs a command to its end with output to a log file (never a pipe: Wine's services would
-        hold it open). Returns (exit code, output text)."""
+        hold it open); once more when Wine's loader failed to start it (see loader.py), the first
+        output kept beside the log. Returns (exit code, output text)."""
         path = self.root / (log or "run-%d.log" % self._next())
+        code, text = self._run_once(argv, path, timeout, extra_env)
+        reason = loader_failure(text) if code != 0 else None
+        if reason is not None:
+            self.retries.record(" ".join(argv), reason)
+            path.rename(path.with_name(path.name + ".first"))
+            code, text = self._run_once(argv, path, timeout, extra_env)
+        if check and code != 0:
+            raise WineError("%s exited with %d:\n%s" % (" ".join(argv), code, text))
+        return code, text
+
+    def _run_once(self, argv, path, timeout, extra_env):
         with open(path, "wb") as out:
             process = self._start(argv, out, out, extra_env)
             try:
@@ -197,10 +210,7 @@ class WineSession:
                 process.kill()
                 process.wait()
                 raise
-        text = path.read_text(errors="replace")
-        if check and code != 0:
-            raise WineError("%s exited with %d:\n%s" % (" ".join(argv), code, text))
-        return code, text
+        return code, path.read_text(errors="replace")
 
     def spawn(self, argv, stdout_path, stderr_path, extra_env=None):
         """Starts a tracked child writing to the given files (one file when both name the same)."""

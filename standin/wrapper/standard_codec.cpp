@@ -1,6 +1,8 @@
-#include "flutter/standard_method_codec.h"
-
+// The standard message codec and the method codec built on it.
 #include <utility>
+
+#include "flutter/standard_message_codec.h"
+#include "flutter/standard_method_codec.h"
 
 #include "byte_reader.h"
 #include "byte_writer.h"
@@ -29,6 +31,32 @@ bool ReadString(internal::ByteReader* reader, std::string* text) {
 
 }  // namespace
 
+const StandardMessageCodec& StandardMessageCodec::GetInstance() {
+  static const StandardMessageCodec instance;
+  return instance;
+}
+
+std::unique_ptr<std::vector<uint8_t>> StandardMessageCodec::EncodeMessageInternal(
+    const EncodableValue& message) const {
+  auto encoded = std::make_unique<std::vector<uint8_t>>();
+  internal::ByteWriter writer(encoded.get());
+  if (!internal::WriteValue(message, &writer)) {
+    return nullptr;
+  }
+  return encoded;
+}
+
+std::unique_ptr<EncodableValue> StandardMessageCodec::DecodeMessageInternal(
+    const uint8_t* binary_message,
+    size_t message_size) const {
+  internal::ByteReader reader(binary_message, message_size);
+  auto value = std::make_unique<EncodableValue>();
+  if (!internal::ReadValue(&reader, value.get()) || !reader.at_end()) {
+    return nullptr;
+  }
+  return value;
+}
+
 const StandardMethodCodec& StandardMethodCodec::GetInstance() {
   static const StandardMethodCodec instance;
   return instance;
@@ -42,12 +70,10 @@ std::unique_ptr<MethodCall<EncodableValue>> StandardMethodCodec::DecodeMethodCal
   if (!ReadString(&reader, &method_name)) {
     return nullptr;
   }
-  std::unique_ptr<EncodableValue> arguments;
-  if (!reader.at_end()) {
-    arguments = std::make_unique<EncodableValue>();
-    if (!internal::ReadValue(&reader, arguments.get()) || !reader.at_end()) {
-      return nullptr;
-    }
+  // Present even when the call ends after its name: then null.
+  auto arguments = std::make_unique<EncodableValue>();
+  if (!reader.at_end() && (!internal::ReadValue(&reader, arguments.get()) || !reader.at_end())) {
+    return nullptr;
   }
   return std::make_unique<MethodCall<EncodableValue>>(std::move(method_name), std::move(arguments));
 }
@@ -83,7 +109,9 @@ std::unique_ptr<std::vector<uint8_t>> StandardMethodCodec::EncodeErrorEnvelopeIn
   internal::ByteWriter writer(encoded.get());
   writer.WriteByte(kErrorEnvelope);
   if (!internal::WriteValue(EncodableValue(error_code), &writer) ||
-      !internal::WriteValue(EncodableValue(error_message), &writer) ||
+      // An empty message travels as null.
+      !internal::WriteValue(error_message.empty() ? kNullValue : EncodableValue(error_message),
+                            &writer) ||
       !internal::WriteValue(error_details ? *error_details : kNullValue, &writer)) {
     return nullptr;
   }
