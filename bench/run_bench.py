@@ -441,9 +441,9 @@ def report_channel(figures):
     print("    %-34s %10s %10s %10s %10s   10,000 vs 100"
           % ("", "10", "100", "1,000", "10,000"))
     ratios = {}
-    for key, label, goal in (("set_tray", "TrayIcon::SetTray (parse, store)", True),
+    for key, label, goal in (("set_tray", "ReadTraySettings + TrayIcon::Apply", True),
                              ("build_menu", "BuildPopupMenu + DestroyMenu", True),
-                             ("parse_menu", "  of SetTray: ParseMenuItems", False),
+                             ("parse_menu", "  of it: ReadMenuItems", False),
                              ("set_tray_channel", "\"setTray\" through the channel", False)):
         per_item = [figures.get("%s_%d" % (key, n), float("nan")) / n
                     for n in (10, 100, 1000, 10000)]

@@ -21,21 +21,38 @@ HandOverWindow::HandOverWindow(uint64_t instance_id) {
 }
 
 void HandOverWindow::SetReceiver(Receiver receiver) {
-  // The receiver is set only once the held hand-overs are out, so that one
-  // arriving while they are delivered queues behind them.
-  receiver_ = nullptr;
-  while (!pending_.empty()) {
-    const HandOver next = std::move(pending_.front());
-    pending_.erase(pending_.begin());
-    receiver(next);
-  }
   receiver_ = std::move(receiver);
+  DeliverPending();
+}
+
+void HandOverWindow::Pause() {
+  paused_ = true;
+}
+
+void HandOverWindow::Resume() {
+  paused_ = false;
+  DeliverPending();
 }
 
 void HandOverWindow::Close() {
   window_.reset();
   receiver_ = nullptr;
   pending_.clear();
+}
+
+void HandOverWindow::DeliverPending() {
+  if (delivering_) {
+    return;
+  }
+  delivering_ = true;
+  while (receiver_ && !paused_ && !pending_.empty()) {
+    const HandOver next = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    // A copy: the receiver may replace or drop itself while it runs.
+    const Receiver receiver = receiver_;
+    receiver(next);
+  }
+  delivering_ = false;
 }
 
 LRESULT CALLBACK HandOverWindow::WindowProc(HWND window,
@@ -60,18 +77,10 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
     return FALSE;
   }
   std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
-  if (!hand_over) {
-    return FALSE;
-  }
-  if (receiver_) {
-    // A copy: the receiver may replace or drop itself while it runs.
-    const Receiver receiver = receiver_;
-    receiver(*hand_over);
-    return TRUE;
-  }
-  if (pending_.size() >= kMaxPending) {
+  if (!hand_over || pending_.size() >= kMaxPending) {
     return FALSE;
   }
   pending_.push_back(std::move(*hand_over));
+  DeliverPending();
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/activation.h"
+#include "common/frozen_names.h"
 #include "common/utf.h"
 
 namespace {
@@ -106,7 +107,7 @@ uint64_t HashInstanceId(std::string_view bytes) {
 }
 
 std::wstring InstanceMutexName(uint64_t instance_id) {
-  return L"Local\\ZODEzedev-" + std::to_wstring(instance_id);
+  return kInstanceMutexPrefix + std::to_wstring(instance_id);
 }
 
 InstanceClaim ClaimInstance(uint64_t instance_id) {

@@ -42,7 +42,7 @@ std::optional<std::wstring> CanonicalFullPath(std::wstring full_path);
 // The low 31 bits of the 64-bit FNV-1a hash of `bytes`.
 uint64_t HashInstanceId(std::string_view bytes);
 
-// "Local\ZODEzedev-" followed by the decimal instance id.
+// kInstanceMutexPrefix followed by the decimal instance id.
 std::wstring InstanceMutexName(uint64_t instance_id);
 
 // Outcome of claiming the instance mutex.

@@ -13,6 +13,7 @@
 #include "runner/console.h"
 #include "runner/flutter_window.h"
 #include "runner/instance.h"
+#include "runner/message_loop.h"
 
 namespace {
 
@@ -77,13 +78,12 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   }
   window.SetQuitWhenDestroyed(true);
 
-  MSG message;
-  while (::GetMessageW(&message, nullptr, 0, 0)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
+  const int exit_code = RunMessageLoop();
+  // A loop that failed leaves the window up: it goes, and the engine with it,
+  // before COM does. After a normal end it is gone already.
+  window.Destroy();
 
   instance.mutex.reset();
   com.Uninitialize();
-  return 0;
+  return exit_code;
 }

@@ -79,7 +79,7 @@ def parse_arguments(argv):
 SCALED_DPI = 144
 SCALED_DPI_SUITES = {
     "win32_window_test.cpp": "Win32WindowTest.*",
-    "tray_window_hook_test.cpp": "TrayHookTest.*",
+    "window_policy_test.cpp": "WindowPolicyTest.*",
     "tray_icon_test.cpp": "TrayIconTest.LoadsTheImageAtTheSmallIconSizeOfTheDpi",
 }
 SCALED_DPI_FILTER = "--gtest_filter=" + ":".join(SCALED_DPI_SUITES.values())

@@ -1,11 +1,10 @@
-"""The order in which the main window's messages are offered: the bridge's hook first, then the
-engine, then font reloading and the window's own handling. The stand-in engine consumes the
-messages a test names in STANDIN_ENGINE_CONSUMED_MESSAGES, as the real engine consumes some (for
-DPI and its lifecycle)."""
+"""The order in which the main window's messages are offered: the window's parts first (the tray
+icon, the session watch, the window policy), then the engine, then font reloading and the window's
+own handling; a close that the parts let through is the window's own to carry out. The stand-in
+engine consumes the messages a test names in STANDIN_ENGINE_CONSUMED_MESSAGES, as the real engine
+consumes some (for DPI and its lifecycle)."""
 
 import time
-
-import pytest
 
 from harness.codec import MethodCall, Success
 
@@ -40,11 +39,6 @@ def test_a_message_the_engine_consumes_goes_no_further(hosts):
     assert host.probe.fonts() == 0
 
 
-@pytest.mark.xfail(
-    strict=True,
-    reason="host fault: after quit the hook lets WM_CLOSE through to the engine, whose handling "
-    "may consume it, so the window never closes",
-)
 def test_after_quit_the_window_closes_though_the_engine_consumes_wm_close(hosts):
     host = _consuming(hosts, WM_CLOSE)
     host.wait_state(lambda s: s.visible, what="a visible window")

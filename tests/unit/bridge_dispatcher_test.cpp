@@ -141,8 +141,8 @@ TEST_F(BridgeDispatchTest, HideThenShowBringsTheWindowBackRestored) {
 
 TEST_F(BridgeDispatchTest, DestroyingTheBridgeUnregistersTheChannel) {
   ASSERT_TRUE(messenger_.HasHandler(kChannel));
-  window_.set_bridge(nullptr);
-  bridge_.reset();
+  window_.set_parts(nullptr);
+  parts_.reset();
   EXPECT_FALSE(messenger_.HasHandler(kChannel));
 }
 

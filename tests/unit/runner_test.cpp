@@ -1,5 +1,6 @@
 // Start-up rules of the host (instance id and claim, argument conversion,
-// starting hidden), checked against worked values.
+// starting hidden) checked against worked values, and how the message loop
+// ends.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "runner/command_line.h"
 #include "runner/instance.h"
+#include "runner/message_loop.h"
 
 namespace {
 
@@ -79,6 +81,27 @@ TEST(RunnerTest, OnlyExactArgumentsStartHidden) {
     EXPECT_EQ(HasStartHiddenArgument(c.arguments), c.hidden)
         << ::testing::PrintToString(c.arguments);
   }
+}
+
+int failing_get_message_calls = 0;
+
+// GetMessageW asked for a window that does not exist: the real failure, -1.
+// After a few calls it answers 0 instead, so that a loop that goes on after
+// the failure ends all the same, with the code of a normal end.
+BOOL WINAPI FailingGetMessage(MSG* message, HWND, UINT first, UINT last) {
+  if (++failing_get_message_calls > 3) {
+    return FALSE;
+  }
+  return ::GetMessageW(message, reinterpret_cast<HWND>(static_cast<INT_PTR>(0xdead)), first, last);
+}
+
+TEST(RunnerTest, MessageLoopEndsWith0OnTheQuitMessageAnd1WhenGettingFails) {
+  // Whatever code the quit message carries, a normal end is 0.
+  ::PostQuitMessage(7);
+  EXPECT_EQ(RunMessageLoop(), 0);
+
+  EXPECT_EQ(RunMessageLoop(&FailingGetMessage), 1);
+  EXPECT_EQ(failing_get_message_calls, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The tray menu through the bridge's hook: a right click opens the real menu,
-// the probe's chooser picks an entry as a keyboard user would, and only a
-// command above 0 reaches the application, as an int32 "trayMenu".
+// The events as the application receives them from the parts' reports: a
+// right click opens the real tray menu, the probe's chooser picks an entry as
+// a keyboard user would, and only a command above 0 reaches the application,
+// as an int32 "trayMenu"; once the application has quit, nothing reaches it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bridge_test_support.h"
+#include "common/hand_over.h"
 #include "common/utf.h"
 #include "encodable_literals.h"
 #include "standin/apps/probe/probe_menu_chooser.h"
@@ -34,9 +36,9 @@ EncodableValue Entry(const char* label, EncodableValue id, bool enabled = true) 
                                      {EncodableValue("enabled"), EncodableValue(enabled)}});
 }
 
-class TrayMenuEventTest : public BridgeTest {
+class BridgeEventsTest : public BridgeTest {
  protected:
-  TrayMenuEventTest() { tray_test::WriteSolidIcon(icon_, 200, 0, 0); }
+  BridgeEventsTest() { tray_test::WriteSolidIcon(icon_, 200, 0, 0); }
 
   static void SetUpTestSuite() { resident_ = new tray_test::ResidentIcon(); }
   static void TearDownTestSuite() {
@@ -55,11 +57,9 @@ class TrayMenuEventTest : public BridgeTest {
     probe::MenuChooser chooser;
     EXPECT_TRUE(chooser.Arm(*probe::ParseMenuPath(path)));
     const size_t before = messenger_.sent().size();
-    EXPECT_EQ(bridge_->HandleWindowMessage(kTrayCallbackMessage, kTrayIconId, mouse),
+    EXPECT_EQ(parts_->HandleWindowMessage(kTrayCallbackMessage, kTrayIconId, mouse),
               std::optional<LRESULT>(0));
-    std::vector<Event> events = DecodeEvents(messenger_);
-    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
-    return events;
+    return EventsFrom(before);
   }
 
   static tray_test::ResidentIcon* resident_;
@@ -67,7 +67,7 @@ class TrayMenuEventTest : public BridgeTest {
   const std::wstring icon_ = folder_ / L"tray.ico";
 };
 
-tray_test::ResidentIcon* TrayMenuEventTest::resident_ = nullptr;
+tray_test::ResidentIcon* BridgeEventsTest::resident_ = nullptr;
 
 struct ChoiceCase {
   const char* name;
@@ -75,7 +75,7 @@ struct ChoiceCase {
   std::optional<int32_t> command;  // the "trayMenu" argument, or no event
 };
 
-TEST_F(TrayMenuEventTest, OnlyAChosenCommandAboveZeroIsSentAsInt32) {
+TEST_F(BridgeEventsTest, OnlyAChosenCommandAboveZeroIsSentAsInt32) {
   SetMenu({Entry("Connect", EncodableValue(1)),
            EncodableValue(EncodableMap{{EncodableValue("separator"), EncodableValue(true)}}),
            Entry("Greyed", EncodableValue(3), false),
@@ -113,7 +113,7 @@ TEST_F(TrayMenuEventTest, OnlyAChosenCommandAboveZeroIsSentAsInt32) {
   }
 }
 
-TEST_F(TrayMenuEventTest, ContextMenuOpensTheMenuToo) {
+TEST_F(BridgeEventsTest, ContextMenuOpensTheMenuToo) {
   SetMenu({Entry("Connect", EncodableValue(5))});
   const std::vector<Event> events = Choose("1", WM_CONTEXTMENU);
   ASSERT_EQ(events.size(), 1u);
@@ -121,7 +121,7 @@ TEST_F(TrayMenuEventTest, ContextMenuOpensTheMenuToo) {
   EXPECT_EQ(std::get<int32_t>(*events[0].argument), 5);
 }
 
-TEST_F(TrayMenuEventTest, AnEmptyOrLaterReplacedMenuTreeShowsWhatWasSetLast) {
+TEST_F(BridgeEventsTest, AnEmptyOrLaterReplacedMenuTreeShowsWhatWasSetLast) {
   SetMenu({});
   EXPECT_TRUE(Choose("1").empty());
 
@@ -130,6 +130,33 @@ TEST_F(TrayMenuEventTest, AnEmptyOrLaterReplacedMenuTreeShowsWhatWasSetLast) {
   const std::vector<Event> events = Choose("1");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<int32_t>(*events[0].argument), 2);
+}
+
+TEST_F(BridgeEventsTest, OnceTheApplicationHasQuitNothingReachesIt) {
+  SetMenu({Entry("Connect", EncodableValue(5))});
+  const UINT activate = ::RegisterWindowMessageW(L"ZODEzedev.Activate");
+  // Every report of every part, each of which is an event before "quit".
+  const auto report_everything = [&] {
+    (void)Choose("1");
+    (void)Choose("0", WM_LBUTTONUP);
+    (void)parts_->HandleWindowMessage(WM_CLOSE, 0, 0);
+    (void)parts_->HandleWindowMessage(activate, static_cast<WPARAM>(bridge_test::kInstanceId), 0);
+    parts_->ReceiveHandOver(HandOver{{"a"}, "C:\\"});
+    (void)parts_->HandleWindowMessage(WM_QUERYENDSESSION, 0, 0);
+    (void)parts_->HandleWindowMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  };
+  report_everything();
+  const std::vector<std::string> before_quit = bridge_test::EventNames(messenger_);
+  EXPECT_EQ(before_quit,
+            (std::vector<std::string>{"trayMenu", "trayClicked", "closeRequested", "shown",
+                                      "secondInstance", "shown", "sessionEnding", "suspending"}));
+
+  ASSERT_EQ(Call("quit").reply.kind, Reply::Kind::kSuccess);
+  MSG posted;
+  ASSERT_TRUE(::PeekMessageW(&posted, hwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  report_everything();
+
+  EXPECT_EQ(messenger_.sent().size(), before_quit.size());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Typed lookups in a channel map by UTF-8 key. An entry counts only when it
 // holds exactly the asked alternative: an integer 1 is not a bool.
-#ifndef COMMON_ENCODABLE_LOOKUP_H_
-#define COMMON_ENCODABLE_LOOKUP_H_
+#ifndef BRIDGE_ENCODABLE_LOOKUP_H_
+#define BRIDGE_ENCODABLE_LOOKUP_H_
 
 #include <optional>
 #include <string>
@@ -24,4 +24,4 @@ std::optional<flutter::EncodableList> GetList(const flutter::EncodableMap& map,
                                               const std::string& key);
 std::optional<bool> GetBool(const flutter::EncodableMap& map, const std::string& key);
 
-#endif  // COMMON_ENCODABLE_LOOKUP_H_
+#endif  // BRIDGE_ENCODABLE_LOOKUP_H_

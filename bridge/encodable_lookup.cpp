@@ -1,4 +1,4 @@
-#include "common/encodable_lookup.h"
+#include "bridge/encodable_lookup.h"
 
 namespace {
 
