@@ -10,8 +10,8 @@ std::optional<std::string> ReadAcceptedPublished() {
   // that a longer value is seen as such.
   wchar_t text[32] = {};
   DWORD size = sizeof(text);
-  if (::RegGetValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue, RRF_RT_REG_SZ,
-                     nullptr, text, &size) != ERROR_SUCCESS) {
+  if (::RegGetValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue,
+                     RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr, text, &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   std::string published;

@@ -53,9 +53,9 @@ std::optional<UpdateError> FetchError(const HttpOutcome& outcome,
       return Error(UpdateErrorCode::kNetwork, "the " + name + " could not be fetched",
                    outcome.error);
     case HttpOutcome::Kind::kRedirect:
-      return Error(UpdateErrorCode::kNetwork,
-                   "the " + name + " answered a redirect (HTTP " + std::to_string(outcome.status) +
-                       "), which is never followed");
+      return Error(UpdateErrorCode::kNetwork, "the " + name + " answered a redirect (HTTP " +
+                                                  std::to_string(outcome.status) +
+                                                  "), which is never followed");
     case HttpOutcome::Kind::kBadStatus:
       return Error(UpdateErrorCode::kNetwork,
                    "the " + name + " answered HTTP " + std::to_string(outcome.status));
@@ -65,8 +65,8 @@ std::optional<UpdateError> FetchError(const HttpOutcome& outcome,
   // Only a body that grew too large stops a small fetch.
   const size_t limit =
       too_large_code == UpdateErrorCode::kBadManifest ? kMaxManifestBytes : kMaxSignatureFileBytes;
-  return Error(too_large_code, "the " + name + " is larger than " + std::to_string(limit) +
-                                   " bytes");
+  return Error(too_large_code,
+               "the " + name + " is larger than " + std::to_string(limit) + " bytes");
 }
 
 }  // namespace
@@ -81,13 +81,13 @@ std::variant<CheckReport, UpdateError> RunCheck(HINTERNET session,
   }
 
   SmallBody manifest(kMaxManifestBytes);
-  if (auto error = FetchError(HttpGet(session, *manifest_url, cancel, manifest),
-                              "manifest", UpdateErrorCode::kBadManifest)) {
+  if (auto error = FetchError(HttpGet(session, *manifest_url, cancel, manifest), "manifest",
+                              UpdateErrorCode::kBadManifest)) {
     return *error;
   }
   SmallBody signature(kMaxSignatureFileBytes);
-  if (auto error = FetchError(HttpGet(session, *signature_url, cancel, signature),
-                              "signature", UpdateErrorCode::kBadSignature)) {
+  if (auto error = FetchError(HttpGet(session, *signature_url, cancel, signature), "signature",
+                              UpdateErrorCode::kBadSignature)) {
     return *error;
   }
 

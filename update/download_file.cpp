@@ -38,8 +38,7 @@ bool CreateFolderIfMissing(const std::wstring& path) {
 // the handle lacks DELETE access or the system refuses.
 bool DeleteOnClose(HANDLE file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                      sizeof(disposition));
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
 bool RenameOpenFile(HANDLE file, const std::wstring& new_path) {
@@ -78,8 +77,8 @@ UpdateError DownloadFailed(std::string message, DWORD error) {
 
 std::wstring UpdatesFolder() {
   UniqueCoTaskMemPtr<wchar_t*> local;
-  if (FAILED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr,
-                                    local.put()))) {
+  if (FAILED(
+          ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, local.put()))) {
     return {};
   }
   return std::wstring(local.get()) + L"\\Tovarin\\updates";

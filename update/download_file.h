@@ -62,9 +62,8 @@ class PartFile {
   // Reads the file back through a handle that denies writing to others (so
   // what is checked is what will run), checks its size and SHA-256, and
   // renames it to .exe. On any failure the file and folder are gone.
-  std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> Verify(
-      uint64_t size,
-      const Sha256Digest& sha256);
+  std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> Verify(uint64_t size,
+                                                                       const Sha256Digest& sha256);
 
  private:
   PartFile(std::wstring folder, std::wstring stem, UniqueFile file);

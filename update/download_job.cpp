@@ -32,8 +32,9 @@ class InstallerBody : public HttpBody {
   bool Add(const uint8_t* data, size_t size) override {
     // Nothing beyond the manifest's size is ever written.
     if (size > size_ - file_.written()) {
-      error_ = Error(UpdateErrorCode::kBadDownload, "the installer is longer than the manifest's "
-                                                    "size");
+      error_ = Error(UpdateErrorCode::kBadDownload,
+                     "the installer is longer than the manifest's "
+                     "size");
       return false;
     }
     uint32_t system_error = 0;
@@ -97,8 +98,8 @@ std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> RunDownload(
                    outcome.error);
     case HttpOutcome::Kind::kRedirect:
       return Error(UpdateErrorCode::kDownloadFailed,
-                   "the installer url answered a redirect (HTTP " +
-                       std::to_string(outcome.status) + "), which is never followed");
+                   "the installer url answered a redirect (HTTP " + std::to_string(outcome.status) +
+                       "), which is never followed");
     case HttpOutcome::Kind::kBadStatus:
       return Error(UpdateErrorCode::kDownloadFailed,
                    "the installer url answered HTTP " + std::to_string(outcome.status));

@@ -144,10 +144,14 @@ std::optional<uint64_t> ParseContentLength(const wchar_t* text) {
   }
   uint64_t value = 0;
   for (const wchar_t* c = text; *c != L'\0'; ++c) {
-    if (*c < L'0' || *c > L'9' || value > (UINT64_MAX - 9) / 10) {
+    if (*c < L'0' || *c > L'9') {
       return std::nullopt;
     }
-    value = value * 10 + static_cast<uint64_t>(*c - L'0');
+    const auto digit = static_cast<uint64_t>(*c - L'0');
+    if (value > (UINT64_MAX - digit) / 10) {
+      return std::nullopt;
+    }
+    value = value * 10 + digit;
   }
   return value;
 }
@@ -187,9 +191,9 @@ HttpOutcome HttpGet(HINTERNET session, const UpdateUrl& url, HANDLE cancel, Http
   if (!connection) {
     return Failed(::GetLastError());
   }
-  const UniqueWinHttp request(::WinHttpOpenRequest(
-      connection.get(), L"GET", url.path.c_str(), nullptr, WINHTTP_NO_REFERER,
-      WINHTTP_DEFAULT_ACCEPT_TYPES, url.secure ? WINHTTP_FLAG_SECURE : 0));
+  const UniqueWinHttp request(
+      ::WinHttpOpenRequest(connection.get(), L"GET", url.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES, url.secure ? WINHTTP_FLAG_SECURE : 0));
   if (!request) {
     return Failed(::GetLastError());
   }

@@ -40,8 +40,8 @@ std::wstring BuildInstallerCommandLine(const std::wstring& installer,
                                        const std::wstring& mutex_name,
                                        const std::wstring& arguments_file,
                                        const std::wstring& install_folder) {
-  return L"\"" + installer + L"\" /S /UPDATE /MUTEX=" + mutex_name + L" /ARGS=\"" +
-         arguments_file + L"\" /D=" + install_folder;
+  return L"\"" + installer + L"\" /S /UPDATE /MUTEX=" + mutex_name + L" /ARGS=\"" + arguments_file +
+         L"\" /D=" + install_folder;
 }
 
 std::wstring RunningExecutableFolder() {
@@ -70,7 +70,8 @@ std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
   // A file left by an earlier try that did not start is replaced.
   (void)::DeleteFileW(arguments_path.c_str());
   DWORD error = 0;
-  const UniqueFile arguments = WriteArgumentsFile(arguments_path, request.restart_arguments, &error);
+  const UniqueFile arguments =
+      WriteArgumentsFile(arguments_path, request.restart_arguments, &error);
   if (!arguments) {
     return InstallFailed("the arguments file could not be written", error);
   }

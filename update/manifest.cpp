@@ -129,9 +129,9 @@ std::optional<UpdateManifest> ReadManifest(std::string_view bytes, std::string* 
   if (size == nullptr) {
     return Refuse(problem, "missing size");
   }
-  const std::optional<uint64_t> bytes_count =
-      size->kind == JsonValue::Kind::kNumber ? PositiveInteger(size->text, kMaxInstallerSize)
-                                             : std::nullopt;
+  const std::optional<uint64_t> bytes_count = size->kind == JsonValue::Kind::kNumber
+                                                  ? PositiveInteger(size->text, kMaxInstallerSize)
+                                                  : std::nullopt;
   if (!bytes_count) {
     return Refuse(problem, "size is not a positive integer");
   }

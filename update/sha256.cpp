@@ -3,9 +3,9 @@
 #include <algorithm>
 
 Sha256Hasher::Sha256Hasher() {
-  failed_ = ::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0) <
-                0 ||
-            ::BCryptCreateHash(algorithm_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0) < 0;
+  failed_ =
+      ::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0 ||
+      ::BCryptCreateHash(algorithm_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0) < 0;
 }
 
 bool Sha256Hasher::Add(const void* data, size_t size) {
@@ -21,8 +21,8 @@ bool Sha256Hasher::Add(const void* data, size_t size) {
 
 std::optional<Sha256Digest> Sha256Hasher::Finish() {
   Sha256Digest digest{};
-  if (failed_ || ::BCryptFinishHash(hash_.get(), digest.data(),
-                                    static_cast<ULONG>(digest.size()), 0) < 0) {
+  if (failed_ ||
+      ::BCryptFinishHash(hash_.get(), digest.data(), static_cast<ULONG>(digest.size()), 0) < 0) {
     failed_ = true;
     return std::nullopt;
   }

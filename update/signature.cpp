@@ -35,15 +35,14 @@ int HexValue(char c) {
 
 std::optional<std::array<uint8_t, kSha256Bytes>> HashManifest(std::string_view manifest) {
   UniqueBCryptAlgorithm sha256;
-  if (!Succeeded(::BCryptOpenAlgorithmProvider(sha256.put(), BCRYPT_SHA256_ALGORITHM, nullptr,
-                                               0))) {
+  if (!Succeeded(
+          ::BCryptOpenAlgorithmProvider(sha256.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
     return std::nullopt;
   }
   std::array<uint8_t, kSha256Bytes> digest{};
-  if (!Succeeded(::BCryptHash(sha256.get(), nullptr, 0,
-                              reinterpret_cast<PUCHAR>(const_cast<char*>(manifest.data())),
-                              static_cast<ULONG>(manifest.size()), digest.data(),
-                              static_cast<ULONG>(digest.size())))) {
+  if (!Succeeded(::BCryptHash(
+          sha256.get(), nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(manifest.data())),
+          static_cast<ULONG>(manifest.size()), digest.data(), static_cast<ULONG>(digest.size())))) {
     return std::nullopt;
   }
   return digest;
@@ -91,8 +90,8 @@ bool VerifyManifestSignature(const std::vector<uint8_t>& public_key,
   std::memcpy(blob.data() + sizeof(header), public_key.data() + 1, 2 * kCoordinateBytes);
 
   UniqueBCryptAlgorithm ecdsa;
-  if (!Succeeded(::BCryptOpenAlgorithmProvider(ecdsa.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr,
-                                               0))) {
+  if (!Succeeded(
+          ::BCryptOpenAlgorithmProvider(ecdsa.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) {
     return false;
   }
   UniqueBCryptKey key;

@@ -3,8 +3,7 @@
 void UpdateOutbox::Push(WorkerReport report) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (report.kind == WorkerReport::Kind::kProgress && !reports_.empty() &&
-      reports_.back().kind == WorkerReport::Kind::kProgress &&
-      reports_.back().job == report.job) {
+      reports_.back().kind == WorkerReport::Kind::kProgress && reports_.back().job == report.job) {
     reports_.back() = std::move(report);
   } else {
     reports_.push_back(std::move(report));

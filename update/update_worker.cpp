@@ -121,10 +121,10 @@ void UpdateWorker::Run() {
       WorkerReport report;
       report.job = job.id;
       report.kind = ReportKindOf(job.kind);
-      report.error = UpdateError{job.kind == WorkerJob::Kind::kCheck
-                                     ? UpdateErrorCode::kNetwork
-                                     : UpdateErrorCode::kDownloadFailed,
-                                 "WinHTTP could not be opened", session_error};
+      report.error =
+          UpdateError{job.kind == WorkerJob::Kind::kCheck ? UpdateErrorCode::kNetwork
+                                                          : UpdateErrorCode::kDownloadFailed,
+                      "WinHTTP could not be opened", session_error};
       outbox_.Push(std::move(report));
     }
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -152,8 +152,8 @@ void UpdateWorker::RunJob(HINTERNET session, const WorkerJob& job) {
       update.total = job.manifest.size;
       outbox_.Push(std::move(update));
     };
-    auto outcome = RunDownload(session, job.manifest, settings_.updates_folder, cancel_.get(),
-                               progress);
+    auto outcome =
+        RunDownload(session, job.manifest, settings_.updates_folder, cancel_.get(), progress);
     if (auto* error = std::get_if<UpdateError>(&outcome)) {
       report.error = std::move(*error);
     } else {

@@ -19,6 +19,5 @@ int wmain() {
   const std::wstring line = std::wstring(::GetCommandLineW()) + L"\n";
   DWORD written = 0;
   const DWORD bytes = static_cast<DWORD>(line.size() * sizeof(wchar_t));
-  return ::WriteFile(file.get(), line.data(), bytes, &written, nullptr) && written == bytes ? 0
-                                                                                             : 4;
+  return ::WriteFile(file.get(), line.data(), bytes, &written, nullptr) && written == bytes ? 0 : 4;
 }

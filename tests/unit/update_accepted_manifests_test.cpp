@@ -29,8 +29,8 @@ std::optional<std::wstring> StoredText() {
   wchar_t text[64] = {};
   DWORD size = sizeof(text);
   DWORD type = 0;
-  if (::RegGetValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue, RRF_RT_ANY,
-                     &type, text, &size) != ERROR_SUCCESS ||
+  if (::RegGetValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue, RRF_RT_ANY, &type,
+                     text, &size) != ERROR_SUCCESS ||
       type != REG_SZ) {
     return std::nullopt;
   }
@@ -52,8 +52,7 @@ TEST_F(UpdateAcceptedManifestsTest, OnlyALaterTimeReplacesTheStoredOne) {
   } cases[] = {
       {"first", std::nullopt, "2027-01-05T10:00:00Z", true, L"2027-01-05T10:00:00Z"},
       {"later", L"2027-01-05T10:00:00Z", "2027-01-05T10:00:01Z", true, L"2027-01-05T10:00:01Z"},
-      {"the same", L"2027-01-05T10:00:00Z", "2027-01-05T10:00:00Z", true,
-       L"2027-01-05T10:00:00Z"},
+      {"the same", L"2027-01-05T10:00:00Z", "2027-01-05T10:00:00Z", true, L"2027-01-05T10:00:00Z"},
       {"earlier: kept", L"2027-01-05T10:00:00Z", "2026-12-31T23:59:59Z", true,
        L"2027-01-05T10:00:00Z"},
       {"over a value that is not a time", L"garbage", "2020-01-01T00:00:00Z", true,

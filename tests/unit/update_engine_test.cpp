@@ -103,6 +103,8 @@ class UpdateEngineTest : public ::testing::Test {
 
   Updater& MakeUpdater(const std::string& feed, const TestSigningKey& key) {
     updater_.reset();
+    // Each updater numbers its jobs from 1 again.
+    events_.clear();
     updater_ = std::make_unique<Updater>(
         window_.get(), UpdateSettings{feed, key.public_key(), kBuildVersion, updates_folder_});
     return *updater_;
@@ -158,10 +160,9 @@ class UpdateEngineTest : public ::testing::Test {
     const UpdateJobId job = updater_->Check();
     EXPECT_TRUE(PumpEvents([&] { return Finished<CheckFinished>(job) != nullptr; }));
     const CheckFinished* finished = Finished<CheckFinished>(job);
-    return finished != nullptr
-               ? finished->outcome
-               : std::variant<CheckResult, UpdateError>(UpdateError{UpdateErrorCode::kNetwork,
-                                                                    "no answer", 0});
+    return finished != nullptr ? finished->outcome
+                               : std::variant<CheckResult, UpdateError>(
+                                     UpdateError{UpdateErrorCode::kNetwork, "no answer", 0});
   }
 
   std::optional<UpdateError> DownloadNow() {
@@ -275,15 +276,16 @@ TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
                               L"\n");
   const std::optional<std::string> arguments = ReadBytes(arguments_file);
   ASSERT_TRUE(arguments);
-  EXPECT_EQ(*arguments, std::string("\xFF\xFE", 2) +
-                            std::string(reinterpret_cast<const char*>(tail.data()),
-                                        tail.size() * sizeof(wchar_t)));
+  EXPECT_EQ(*arguments,
+            std::string("\xFF\xFE", 2) + std::string(reinterpret_cast<const char*>(tail.data()),
+                                                     tail.size() * sizeof(wchar_t)));
 
   // Started once: nothing is left to install, and the started file stays.
   EXPECT_EQ(ErrorName(updater.Install(request)), "no_update");
   updater_.reset();
   EXPECT_TRUE(ReadBytes(installer_path));
-  (void)::DeleteFileW(installer_path.c_str());
+  // Gone once the stand-in installer has ended.
+  EXPECT_TRUE(WaitUntil([&] { return ::DeleteFileW(installer_path.c_str()) != FALSE; }));
   (void)::DeleteFileW(arguments_file.c_str());
   (void)::RemoveDirectoryW(folder.c_str());
 }
@@ -405,11 +407,17 @@ TEST_F(UpdateEngineTest, AFailedDownloadLeavesNothingBehind) {
     std::optional<std::string> claimed;
     std::vector<const char*> answers;
   } cases[] = {
-      {"a sha256 mismatch", installer, "files", std::string(installer.size(), 'j'),
+      {"a sha256 mismatch",
+       installer,
+       "files",
+       std::string(installer.size(), 'j'),
        {"bad_download"}},
       {"cut short", installer, "cut", std::nullopt, {"bad_download", "download_failed"}},
       {"longer than size", installer + "x", "files", installer, {"bad_download"}},
-      {"longer than size without a length", installer + "x", "chunked", installer,
+      {"longer than size without a length",
+       installer + "x",
+       "chunked",
+       installer,
        {"bad_download"}},
       {"shorter without a length", installer, "chunked", installer + "x", {"bad_download"}},
       {"redirected", installer, "redirect", std::nullopt, {"download_failed"}},
@@ -422,8 +430,7 @@ TEST_F(UpdateEngineTest, AFailedDownloadLeavesNothingBehind) {
     const std::string answer = ErrorName(DownloadNow());
     EXPECT_NE(std::find(c.answers.begin(), c.answers.end(), answer), c.answers.end()) << answer;
     EXPECT_TRUE(NewDownloadFolders().empty());
-    EXPECT_EQ(ErrorName(updater_->Install({L"Local\\ZODEzedev-1", L"C:\\x", L""})),
-              "no_update");
+    EXPECT_EQ(ErrorName(updater_->Install({L"Local\\ZODEzedev-1", L"C:\\x", L""})), "no_update");
   }
   // The same served as it should be downloads.
   UpdaterFor(ManifestText(ReleaseOf(installer)), key);
@@ -437,8 +444,8 @@ TEST_F(UpdateEngineTest, AFailedDownloadLeavesNothingBehind) {
 
 TEST_F(UpdateEngineTest, CancelStopsAStalledDownload) {
   const TestSigningKey key;
-  Updater& updater = UpdaterFor(ManifestText(ReleaseOf(std::string(200 * 1024, 's'), "stall")),
-                                key);
+  Updater& updater =
+      UpdaterFor(ManifestText(ReleaseOf(std::string(200 * 1024, 's'), "stall")), key);
   ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
   const UpdateJobId job = updater.Download();
   ASSERT_TRUE(PumpEvents([&] {
@@ -456,8 +463,8 @@ TEST_F(UpdateEngineTest, CancelStopsAStalledDownload) {
 
 TEST_F(UpdateEngineTest, ShutdownCancelsWhatRunsAndWhatWaits) {
   const TestSigningKey key;
-  Updater& updater = UpdaterFor(ManifestText(ReleaseOf(std::string(200 * 1024, 's'), "stall")),
-                                key);
+  Updater& updater =
+      UpdaterFor(ManifestText(ReleaseOf(std::string(200 * 1024, 's'), "stall")), key);
   ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
   const UpdateJobId download = updater.Download();
   const UpdateJobId check = updater.Check();
@@ -481,8 +488,7 @@ TEST_F(UpdateEngineTest, WithoutAFeedEveryCallIsUpdatesOff) {
   EXPECT_EQ(ErrorName(CheckNow()), "updates_off");
   EXPECT_EQ(ErrorName(DownloadNow()), "updates_off");
   EXPECT_EQ(ErrorName(updater_->Cancel()), "updates_off");
-  EXPECT_EQ(ErrorName(updater_->Install({L"Local\\ZODEzedev-1", L"C:\\x", L""})),
-            "updates_off");
+  EXPECT_EQ(ErrorName(updater_->Install({L"Local\\ZODEzedev-1", L"C:\\x", L""})), "updates_off");
 }
 
 }  // namespace

@@ -56,15 +56,14 @@ TEST(UpdateManifestTest, RefusesWhatBreaksARule) {
     // Part of the problem's text; empty when the manifest is accepted.
     const char* problem;
   } cases[] = {
-      {"installer over plain http", Manifest("url", "\"url\": \"http://updates.example.com/s.exe\""),
-       "url: plain http"},
+      {"installer over plain http",
+       Manifest("url", "\"url\": \"http://updates.example.com/s.exe\""), "url: plain http"},
       {"installer over loopback http (tests)",
        Manifest("url", "\"url\": \"http://127.0.0.1:8080/s.exe\""), ""},
       {"installer url with a user name",
        Manifest("url", "\"url\": \"https://updates.example.com@evil.example/s.exe\""), "url:"},
       {"sha256 too short", Manifest("sha256", "\"sha256\": \"0011\""), "sha256 is not 64 hex"},
-      {"sha256 not hex",
-       Manifest("sha256", "\"sha256\": \"" + std::string(63, '0') + "g\""),
+      {"sha256 not hex", Manifest("sha256", "\"sha256\": \"" + std::string(63, '0') + "g\""),
        "sha256 is not 64 hex"},
       {"sha256 as a number", Manifest("sha256", "\"sha256\": 12"), "sha256 is not a string"},
       {"no version", Manifest("version", ""), "missing version"},
@@ -161,7 +160,7 @@ TEST(UpdateManifestTest, JsonReaderIsStrict) {
   std::string problem;
   const std::optional<JsonValue> escaped = ReadJson("\"\\u00e9\\ud83c\\udf10\\u0000x\"", &problem);
   ASSERT_TRUE(escaped) << problem;
-  EXPECT_EQ(escaped->text, std::string("\xC3\xA9\xF0\x9F\x8C\x90\0x", 7));
+  EXPECT_EQ(escaped->text, std::string("\xC3\xA9\xF0\x9F\x8C\x90\0x", 8));
 }
 
 }  // namespace

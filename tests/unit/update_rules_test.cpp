@@ -24,65 +24,67 @@ namespace {
 TEST(UpdateRulesTest, UrlsAreHttpsOrLoopbackHttpWithAPort) {
   struct Case {
     const char* url;
-    bool accepted;
     bool secure;
     const wchar_t* host;
     uint16_t port;
     const wchar_t* path;
-  } cases[] = {
-      {"https://updates.example.com/tovarin/feed.json", true, true, L"updates.example.com", 443,
+  } accepted[] = {
+      {"https://updates.example.com/tovarin/feed.json", true, L"updates.example.com", 443,
        L"/tovarin/feed.json"},
-      {"HTTPS://Updates.Example.com:8443/f?channel=beta&x=%20", true, true,
-       L"Updates.Example.com", 8443, L"/f?channel=beta&x=%20"},
-      {"https://example.com", true, true, L"example.com", 443, L"/"},
-      {"http://127.0.0.1:8080/feed.json", true, false, L"127.0.0.1", 8080, L"/feed.json"},
-      {"http://LocalHost:1/x", true, false, L"LocalHost", 1, L"/x"},
-      {"http://localhost:65535", true, false, L"localhost", 65535, L"/"},
-      // Plain http anywhere else, or to loopback without a port.
-      {"http://example.com/feed.json", false},
-      {"http://127.0.0.1/feed.json", false},
-      {"http://127.0.0.2:80/feed.json", false},
-      {"http://[::1]:80/feed.json", false},
-      {"http://localhost.example.com:80/f", false},
-      // A user name would hide the real host.
-      {"https://updates.example.com@evil.example/f", false},
-      {"https://evil.example:443@updates.example.com/f", false},
-      {"https://:443/f", false},
-      {"https://a..b/f", false},
-      {"https://a.b./f", false},
-      {"https://x.com:0/f", false},
-      {"https://x.com:65536/f", false},
-      {"https://x.com:/f", false},
-      {"https://x.com/a b", false},
-      {"https://x.com/a\"b", false},
-      {"https://x.com/a\\b", false},
-      {"https://x.com/a;b", false},
-      {"https://x.com/a#fragment", false},
-      {"https://x.com/caf\xC3\xA9", false},
-      {"ftp://x.com/f", false},
-      {"//x.com/f", false},
-      {"", false},
+      {"HTTPS://Updates.Example.com:8443/f?channel=beta&x=%20", true, L"Updates.Example.com", 8443,
+       L"/f?channel=beta&x=%20"},
+      {"https://example.com", true, L"example.com", 443, L"/"},
+      {"http://127.0.0.1:8080/feed.json", false, L"127.0.0.1", 8080, L"/feed.json"},
+      {"http://LocalHost:1/x", false, L"LocalHost", 1, L"/x"},
+      {"http://localhost:65535", false, L"localhost", 65535, L"/"},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : accepted) {
     SCOPED_TRACE(c.url);
     std::string problem;
     const std::optional<UpdateUrl> url = ParseUpdateUrl(c.url, &problem);
-    ASSERT_EQ(url.has_value(), c.accepted) << problem;
-    if (!c.accepted) {
-      EXPECT_FALSE(problem.empty());
-      continue;
-    }
+    ASSERT_TRUE(url) << problem;
     EXPECT_EQ(url->secure, c.secure);
     EXPECT_EQ(url->host, c.host);
     EXPECT_EQ(url->port, c.port);
     EXPECT_EQ(url->path, c.path);
   }
+  const char* refused[] = {
+      // Plain http anywhere else, or to loopback without a port.
+      "http://example.com/feed.json",
+      "http://127.0.0.1/feed.json",
+      "http://127.0.0.2:80/feed.json",
+      "http://[::1]:80/feed.json",
+      "http://localhost.example.com:80/f",
+      // A user name would hide the real host.
+      "https://updates.example.com@evil.example/f",
+      "https://evil.example:443@updates.example.com/f",
+      "https://:443/f",
+      "https://a..b/f",
+      "https://a.b./f",
+      "https://x.com:0/f",
+      "https://x.com:65536/f",
+      "https://x.com:/f",
+      "https://x.com/a b",
+      "https://x.com/a\"b",
+      "https://x.com/a\\b",
+      "https://x.com/a;b",
+      "https://x.com/a#fragment",
+      "https://x.com/caf\xC3\xA9",
+      "ftp://x.com/f",
+      "//x.com/f",
+      "",
+  };
+  for (const char* url : refused) {
+    std::string problem;
+    EXPECT_FALSE(ParseUpdateUrl(url, &problem)) << url;
+    EXPECT_FALSE(problem.empty()) << url;
+  }
 }
 
 TEST(UpdateRulesTest, VersionsAreDottedNumbersComparedPartByPart) {
-  const char* refused[] = {"",     "1.",    ".1",       "1..2",      "01.2",      "1.02",
-                           "v1.2", "1.2.0-beta", "1.2.3.4.5", "-1",   "1.2147483648",
-                           " 1.2", "1,2",   "99999999999"};
+  const char* refused[] = {"",     "1.",         ".1",        "1..2", "01.2",         "1.02",
+                           "v1.2", "1.2.0-beta", "1.2.3.4.5", "-1",   "1.2147483648", " 1.2",
+                           "1,2",  "99999999999"};
   for (const char* text : refused) {
     EXPECT_FALSE(ParseVersion(text)) << text;
   }
@@ -94,9 +96,8 @@ TEST(UpdateRulesTest, VersionsAreDottedNumbersComparedPartByPart) {
     const char* b;
     int order;
   } cases[] = {
-      {"1.2.0", "1.2.0", 0},  {"1.2", "1.2.0.0", 0}, {"1.2.1", "1.2.0", 1},
-      {"1.10", "1.9", 1},     {"2", "1.99.99", 1},   {"1.2.0.1", "1.2", 1},
-      {"0.9.9", "1.0.0", -1},
+      {"1.2.0", "1.2.0", 0}, {"1.2", "1.2.0.0", 0}, {"1.2.1", "1.2.0", 1},  {"1.10", "1.9", 1},
+      {"2", "1.99.99", 1},   {"1.2.0.1", "1.2", 1}, {"0.9.9", "1.0.0", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -106,19 +107,19 @@ TEST(UpdateRulesTest, VersionsAreDottedNumbersComparedPartByPart) {
 }
 
 TEST(UpdateRulesTest, PublishedTimesAreUtcToTheSecondWithRealDates) {
-  const char* accepted[] = {"2027-01-05T10:00:00Z", "2028-02-29T23:59:59Z",
-                            "2000-02-29T00:00:00Z", "1999-12-31T00:00:00Z"};
+  const char* accepted[] = {"2027-01-05T10:00:00Z", "2028-02-29T23:59:59Z", "2000-02-29T00:00:00Z",
+                            "1999-12-31T00:00:00Z"};
   for (const char* text : accepted) {
     EXPECT_TRUE(IsPublishedTime(text)) << text;
   }
-  const char* refused[] = {"2027-01-05T10:00:00",       "2027-01-05T10:00:00+01:00",
-                           "2027-01-05T10:00:00.5Z",    "2027-01-05 10:00:00Z",
-                           "2027-1-05T10:00:00Z",       "2027-13-05T10:00:00Z",
-                           "2027-00-05T10:00:00Z",      "2027-02-29T10:00:00Z",
-                           "1900-02-29T10:00:00Z",      "2027-04-31T10:00:00Z",
-                           "2027-01-05T24:00:00Z",      "2027-01-05T10:60:00Z",
-                           "2027-01-05T10:00:60Z",      "2027-01-05t10:00:00z",
-                           "+027-01-05T10:00:00Z",      ""};
+  const char* refused[] = {"2027-01-05T10:00:00",    "2027-01-05T10:00:00+01:00",
+                           "2027-01-05T10:00:00.5Z", "2027-01-05 10:00:00Z",
+                           "2027-1-05T10:00:00Z",    "2027-13-05T10:00:00Z",
+                           "2027-00-05T10:00:00Z",   "2027-02-29T10:00:00Z",
+                           "1900-02-29T10:00:00Z",   "2027-04-31T10:00:00Z",
+                           "2027-01-05T24:00:00Z",   "2027-01-05T10:60:00Z",
+                           "2027-01-05T10:00:60Z",   "2027-01-05t10:00:00z",
+                           "+027-01-05T10:00:00Z",   ""};
   for (const char* text : refused) {
     EXPECT_FALSE(IsPublishedTime(text)) << text;
   }
@@ -137,15 +138,14 @@ TEST(UpdateRulesTest, OnlyANewerVersionPublishedNoEarlierThanTheAcceptedIsOffere
        "2027-01-01T00:00:00Z", true},
       {"the accepted manifest itself, served again", "1.2.0", "2027-01-05T10:00:00Z",
        "2027-01-05T10:00:00Z", true},
-      {"a replayed older manifest", "1.1.0", "2027-01-01T00:00:00Z", "2027-01-05T10:00:00Z",
-       false},
+      {"a replayed older manifest", "1.1.0", "2027-01-01T00:00:00Z", "2027-01-05T10:00:00Z", false},
       {"a newer version in an older manifest", "1.3.0", "2027-01-05T09:59:59Z",
        "2027-01-05T10:00:00Z", false},
       {"the same version", "1.0.0", "2027-01-05T10:00:00Z", std::nullopt, false},
       {"the same version, written shorter", "1.0", "2027-01-05T10:00:00Z", std::nullopt, false},
       {"a lower version", "0.9.9", "2027-01-05T10:00:00Z", std::nullopt, false},
-      {"a stored time that is not one counts as none", "1.2.0", "2027-01-05T10:00:00Z",
-       "9999", true},
+      {"a stored time that is not one counts as none", "1.2.0", "2027-01-05T10:00:00Z", "9999",
+       true},
       {"not a version", "1.2.0-beta", "2027-01-05T10:00:00Z", std::nullopt, false},
       {"not a time", "1.2.0", "yesterday", std::nullopt, false},
   };
@@ -243,17 +243,25 @@ TEST(UpdateRulesTest, RestartArgumentsDropTheLinkAndFollowTheWindow) {
   } cases[] = {
       {"nothing", {}, false, {}},
       {"hidden adds --hidden", {}, true, {L"--hidden"}},
-      {"kept in order", {"--data-dir=C:\\My Data", "x", ""}, false,
+      {"kept in order",
+       {"--data-dir=C:\\My Data", "x", ""},
+       false,
        {L"--data-dir=C:\\My Data", L"x", L""}},
       {"the link goes with its token",
-       {"--data-dir=d", "--link", "tovarin://join?token=secret"}, false, {L"--data-dir=d"}},
+       {"--data-dir=d", "--link", "tovarin://join?token=secret"},
+       false,
+       {L"--data-dir=d"}},
       {"a lone --link at the end", {"a", "--link"}, false, {L"a"}},
-      {"--link in another letter case is an ordinary argument", {"--LINK", "x"}, false,
+      {"--link in another letter case is an ordinary argument",
+       {"--LINK", "x"},
+       false,
        {L"--LINK", L"x"}},
       {"already hidden by --autostart", {"--autostart"}, true, {L"--autostart"}},
       {"already hidden by --hidden", {"--hidden", "y"}, true, {L"--hidden", L"y"}},
       {"shown: the start-hidden arguments go", {"--autostart", "a", "--hidden"}, false, {L"a"}},
-      {"non-ASCII", {"--data-dir=\xD0\x92\xD0\x9F\xD0\x9D"}, true,
+      {"non-ASCII",
+       {"--data-dir=\xD0\x92\xD0\x9F\xD0\x9D"},
+       true,
        {L"--data-dir=\u0412\u041f\u041d", L"--hidden"}},
   };
   for (const Case& c : cases) {

@@ -45,20 +45,22 @@ TEST(UpdateSignatureTest, OnlyTheExactBytesSignedByTheKeyVerify) {
   } cases[] = {
       {"another key", other_key.public_key(), text},
       {"another key's signature", key.public_key(), other_key.Sign(manifest)},
-      {"63 bytes",
-       key.public_key(),
+      {"63 bytes", key.public_key(),
        EncodeBase64(std::vector<uint8_t>(signature.begin(), signature.end() - 1))},
-      {"65 bytes", key.public_key(), [&] {
+      {"65 bytes", key.public_key(),
+       [&] {
          std::vector<uint8_t> longer = signature;
          longer.push_back(0);
          return EncodeBase64(longer);
        }()},
-      {"r and s swapped", key.public_key(), [&] {
+      {"r and s swapped", key.public_key(),
+       [&] {
          std::vector<uint8_t> swapped(signature.begin() + 32, signature.end());
          swapped.insert(swapped.end(), signature.begin(), signature.begin() + 32);
          return EncodeBase64(swapped);
        }()},
-      {"one bit of s", key.public_key(), [&] {
+      {"one bit of s", key.public_key(),
+       [&] {
          std::vector<uint8_t> flipped = signature;
          flipped[63] ^= 1;
          return EncodeBase64(flipped);
@@ -68,16 +70,20 @@ TEST(UpdateSignatureTest, OnlyTheExactBytesSignedByTheKeyVerify) {
       {"empty", key.public_key(), ""},
       {"all zero", key.public_key(), EncodeBase64(std::vector<uint8_t>(64, 0))},
       {"no key", {}, text},
-      {"a compressed key", [&] {
+      {"a compressed key",
+       [&] {
          std::vector<uint8_t> compressed(key.public_key().begin(), key.public_key().begin() + 33);
          compressed[0] = 0x02;
          return compressed;
-       }(), text},
-      {"a point not on the curve", [&] {
+       }(),
+       text},
+      {"a point not on the curve",
+       [&] {
          std::vector<uint8_t> off_curve = key.public_key();
          off_curve[64] ^= 1;
          return off_curve;
-       }(), text},
+       }(),
+       text},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(VerifyManifestSignature(c.public_key, manifest, c.signature)) << c.why;

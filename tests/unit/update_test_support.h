@@ -58,9 +58,9 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
 class TestSigningKey {
  public:
   TestSigningKey() {
-    EXPECT_GE(::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_ECDSA_P256_ALGORITHM,
-                                            nullptr, 0),
-              0);
+    EXPECT_GE(
+        ::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0),
+        0);
     EXPECT_GE(::BCryptGenerateKeyPair(algorithm_.get(), key_.put(), 256, 0), 0);
     EXPECT_GE(::BCryptFinalizeKeyPair(key_.get(), 0), 0);
     std::array<uint8_t, sizeof(BCRYPT_ECCKEY_BLOB) + 64> blob{};
@@ -80,10 +80,10 @@ class TestSigningKey {
     std::vector<uint8_t> digest = Sha256Of(data);
     std::vector<uint8_t> signature(64);
     ULONG size = 0;
-    EXPECT_GE(::BCryptSignHash(key_.get(), nullptr, digest.data(),
-                               static_cast<ULONG>(digest.size()), signature.data(),
-                               static_cast<ULONG>(signature.size()), &size, 0),
-              0);
+    EXPECT_GE(
+        ::BCryptSignHash(key_.get(), nullptr, digest.data(), static_cast<ULONG>(digest.size()),
+                         signature.data(), static_cast<ULONG>(signature.size()), &size, 0),
+        0);
     signature.resize(size);
     return signature;
   }
