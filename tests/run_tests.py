@@ -24,7 +24,10 @@ REPO = TESTS.parent
 E2E = TESTS / "e2e"
 sys.path.insert(0, str(REPO))
 
+sys.path.insert(1, str(E2E))
+
 from winesession import WineSession  # noqa: E402
+from harness.update_feed import FeedServer, prepare_release_sample  # noqa: E402
 
 UNIT_TIMEOUT = 600
 PYTEST_GRACE = 30
@@ -85,7 +88,21 @@ SCALED_DPI_SUITES = {
 SCALED_DPI_FILTER = "--gtest_filter=" + ":".join(SCALED_DPI_SUITES.values())
 
 
-def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_suites=()):
+def start_update_feed(session):
+    """The loopback feed the update engine's unit tests fetch from, and what they need to know of
+    it: its port, its folder (where they put manifests and installers) and the public key of a
+    manifest signed by `./dev sign-update`."""
+    server = FeedServer(session.root / "feed").start()
+    env = {
+        "TOVARIN_TEST_FEED_PORT": str(server.port),
+        "TOVARIN_TEST_FEED_DIR": session.windows_path(server.folder),
+        "TOVARIN_TEST_RELEASE_KEY": prepare_release_sample(server.folder),
+    }
+    return server, env
+
+
+def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_suites=(),
+                   extra_env=None):
     exe = build_dir / "tests" / "tovarin_unit_tests.exe"
     label = "unit tests" if dpi is None else "unit tests at %d DPI" % dpi
     print("=== %s: %s" % (label, exe), flush=True)
@@ -101,9 +118,11 @@ def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_s
     if dpi is not None:
         session.set_dpi(dpi)
     try:
+        env = dict(extra_env or {})
+        if dpi is not None:
+            env["TOVARIN_EXPECTED_DPI"] = str(dpi)
         code, output = session.run(argv, log=name + ".log", timeout=UNIT_TIMEOUT, check=False,
-                                   extra_env=None if dpi is None else
-                                   {"TOVARIN_EXPECTED_DPI": str(dpi)})
+                                   extra_env=env or None)
     except subprocess.TimeoutExpired:
         print("the unit tests did not end within %d s" % UNIT_TIMEOUT, flush=True)
         tally.failed += 1
@@ -216,7 +235,11 @@ def main(argv):
         session = WineSession.create(keep=keep)
         print("Wine session %s on display %s" % (session.root, session.display), flush=True)
         if run_unit:
-            run_unit_tests(session, build_dir, gtest_filter, tally)
+            feed, feed_env = start_update_feed(session)
+            try:
+                run_unit_tests(session, build_dir, gtest_filter, tally, extra_env=feed_env)
+            finally:
+                feed.close()
             if gtest_filter is None:
                 run_unit_tests(session, build_dir, SCALED_DPI_FILTER, tally, dpi=SCALED_DPI,
                                expected_suites=[pattern.split(".")[0] for pattern in SCALED_DPI_SUITES.values()])
