@@ -125,6 +125,9 @@ Function GiveUp
     Push $R0
     Call StartHost
     Pop $R0
+  ${Else}
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "${PRODUCT} could not be installed in $INSTDIR. Nothing was changed." /SD IDOK
   ${EndIf}
   SetErrorLevel $R0
   Quit

@@ -6,8 +6,9 @@
 // One line per such process: "<process id> <command line as hex of UTF-16LE>". Wine answers no
 // ProcessCommandLineInformation, so the line is read from the process's own parameters block.
 // Exit codes: 0 done (perhaps no line), 2 bad usage, 3 the process list could not be taken.
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <cstddef>
