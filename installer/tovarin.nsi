@@ -17,11 +17,11 @@
 ; the command-line tail held in the arguments file (UTF-16LE with a BOM, one line). When it gives
 ; up, it changes nothing and starts the host that was there with that tail instead.
 ;
-; Exit codes in silent mode (/S): 0 done, 3 tovarin.exe (or a library it loaded) is in use in the
-; install folder and nothing was changed; others are NSIS's own (1 cancelled, 2 aborted). Update
-; mode adds 4 the instance did not quit in time, 5 the arguments file could not be read (the old
-; host starts without arguments), 6 the files could not be staged or swapped in; each time
-; nothing was changed.
+; Exit codes in silent mode (/S): 0 done; 3 tovarin.exe (or a library it loaded) is in use in the
+; install folder; 6 the files could not be staged or swapped in; in update mode also 4 the
+; instance did not quit in time and 5 the arguments file could not be read (the old host then
+; starts without arguments). Each of these leaves the install as it was. Others are NSIS's own
+; (1 cancelled, 2 aborted).
 
 Unicode true
 Target amd64-unicode

@@ -10,7 +10,8 @@
 Var UpdateMode
 Var InstanceMutex
 Var ArgumentsFile
-; The tail's UTF-16 text in memory from System::Alloc, or 0 when the file could not be read.
+; The arguments file in memory from System::Alloc (the BOM, then the tail with its line end cut
+; off), or 0 when the file could not be read. Kept until the installer ends.
 Var HostTail
 
 Function ReadUpdateOptions

@@ -80,8 +80,18 @@ def _snapshot(profile, folder):
         path = exports / ("%d.reg" % number)
         profile.wine.run(["wine", "reg", "export", key, profile.wine.windows_path(path), "/y"],
                          check=False)
-        keys[key] = path.read_bytes() if path.exists() else None
+        keys[key] = path.read_bytes().decode("utf-16") if path.exists() else None
     return files, keys
+
+
+def _assert_unchanged(profile, folder, before, besides=None):
+    """Compares with a snapshot, leaving out the files under the folder `besides`."""
+    files, keys = _snapshot(profile, folder)
+    if besides is not None:
+        files = {k: v for k, v in files.items() if not k.startswith(besides + "/")}
+    assert files == before[0]
+    for key, exported in keys.items():
+        assert exported == before[1][key], key
 
 
 def _installed_older(wine, profile, older_installer):
@@ -145,7 +155,7 @@ def test_update_waits_for_the_instance_then_installs_and_starts_the_new_host_wit
     before = _snapshot(profile, folder)
     time.sleep(1)
     assert update.running()
-    assert _snapshot(profile, folder) == before
+    _assert_unchanged(profile, folder, before)
 
     released = time.monotonic()
     instance.release()
@@ -184,7 +194,7 @@ def test_update_that_gives_up_changes_nothing_and_starts_the_old_host_again(
     update = updates(newer_installer, folder, TAIL, mutex)
     assert update.wait_exit() == expected_exit
 
-    assert _snapshot(profile, folder) == before
+    _assert_unchanged(profile, folder, before)
     assert sorted(p.name for p in folder.iterdir()) == SHIPPED_ENTRIES
     _started_host(wine, running_hosts, folder, TAIL)
     if holder == "another host of the folder runs":
@@ -220,7 +230,7 @@ def test_update_starts_the_host_with_exactly_the_line_of_the_arguments_file(
 
     if started_with is REFUSED:
         assert update.wait_exit() == EXIT_BAD_ARGUMENTS_FILE
-        assert _snapshot(profile, folder) == before
+        _assert_unchanged(profile, folder, before)
         _started_host(wine, running_hosts, folder, "")
     else:
         assert update.wait_exit() == 0
@@ -248,8 +258,7 @@ def test_update_killed_while_staging_leaves_the_old_version_whole_and_runnable(
     staged = {str(p.relative_to(staging)) for p in staging.rglob("*") if p.is_file()}
     assert staged < set(_files(stage)), "the kill came after the copy"
     assert not (folder / ".previous").exists()
-    files, *rest = _snapshot(profile, folder)
-    assert ({k: v for k, v in files.items() if not k.startswith(".staging")}, *rest) == before
+    _assert_unchanged(profile, folder, before, besides=".staging")
 
     old = hosts.installed(folder).start(["--quit-on-close"], probe=False)
     [(window, _)] = top_windows.of(wait_until(old.pid, bool, what="the old host's pid"))
