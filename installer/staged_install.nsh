@@ -182,6 +182,7 @@ Function SwapIn
       Push ${EXIT_NOT_INSTALLED}
       Goto undo
     ${EndIf}
+    ; A host started since the last check runs from the moved file, which stays in use.
     StrCpy $R9 ""
     !insertmacro CHECK_FILE_IN_USE "$Previous\${HOST_EXE}"
     ${If} $R9 != ""

@@ -248,6 +248,7 @@ def test_update_killed_while_staging_leaves_the_old_version_whole_and_runnable(
 
     update = updates(newer_installer, folder, TAIL, NOBODY)
     [pid] = wait_until(update.linux_pids, bool, what="the installer running")
+    update.lower_priority(pid)
     # The first file written; the library and the host, the largest, come last.
     first = staging / "data" / "app.so"
     wait_until(lambda: first.exists() and first.stat().st_size > 0, bool, timeout=30,

@@ -94,6 +94,15 @@ class Update:
     def linux_pids(self):
         return self.wine.wine_pids(self.wine.windows_path(self.installer))
 
+    def lower_priority(self, pid):
+        """Gives the installer (its Linux process `pid`, every thread) the least priority, so that
+        on a busy machine a test watching its progress sees each step long before the next."""
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                os.setpriority(os.PRIO_PROCESS, int(task), 19)
+            except ProcessLookupError:
+                pass  # a thread that ended meanwhile
+
     def close(self):
         self.wine.kill_wine_process(self.wine.windows_path(self.installer))
         if self._arguments_read is not None:

@@ -32,9 +32,7 @@ int wmain(int argc, wchar_t** argv) {
   while (GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES) {
     Sleep(kPollMs);
   }
-  // Closing the last handle is what makes the name disappear; the release only ends the
-  // ownership first, as a host that exits in order does.
-  (void)ReleaseMutex(mutex.get());
+  // As the host does: closing the last handle is what makes the name disappear.
   mutex.reset();
   std::printf("released\n");
   std::fflush(stdout);
