@@ -45,7 +45,7 @@ UPDATES_KEY = r"HKCU\Software\Tovarin\Updates"
 # A hidden instance of a data directory with blanks and letters outside ASCII.
 DATA_DIR = "C:\\Users\\Ann Lee\\Tovarin \u0414\u0430\u043d\u043d\u044b\u0435"
 TAIL = quote_command_line(["--data-dir=" + DATA_DIR, "--hidden"])
-NOBODY = instance_mutex("no such instance")
+NOBODY = instance_mutex("C:\\no such instance")
 SHIPPED_ENTRIES = ["data", "flutter_windows.dll", "tovarin.exe", "uninstall.exe"]
 
 
@@ -182,7 +182,7 @@ def test_update_that_gives_up_changes_nothing_and_starts_the_old_host_again(
     profile.set_start_at_login('"%s" --autostart' % _exe(wine, folder))
     if holder == "instance never quits":
         # Only the name is held, so the old host started again for DATA_DIR runs.
-        mutex, expected_exit = instance_mutex("stuck"), EXIT_STILL_RUNNING
+        mutex, expected_exit = instance_mutex("C:\\stuck"), EXIT_STILL_RUNNING
         hold_mutex(mutex)
     else:
         mutex, expected_exit = instance_mutex(DATA_DIR), EXIT_IN_USE
