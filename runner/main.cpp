@@ -14,6 +14,7 @@
 #include "runner/flutter_window.h"
 #include "runner/instance.h"
 #include "runner/message_loop.h"
+#include "update/update_settings.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   }
 
   const bool start_hidden = HasStartHiddenArgument(arguments);
+  // Kept for an update's restart, which starts in the install folder.
+  std::vector<std::string> restart_arguments = WithFullDataDirectories(arguments);
   project.set_dart_entrypoint_arguments(std::move(arguments));
 
   // The engine library is delay-loaded, so that a second start never maps it.
@@ -69,7 +72,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return 1;
   }
 
-  FlutterWindow window(project, instance_id, start_hidden);
+  FlutterWindow window(project, instance_id, start_hidden, std::move(restart_arguments),
+                       BuildUpdateSettings());
   if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
     // The mutex stays held and COM initialised until the process ends.
     (void)instance.mutex.release();
