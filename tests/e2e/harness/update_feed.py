@@ -1,7 +1,7 @@
 """A loopback HTTP server for the update tests, and the release side's keys and signatures.
 
-`FeedServer(folder)` serves the files of `folder` on http://127.0.0.1:PORT/ from a thread of the
-calling process, with the misbehaviours an updater must survive chosen by the path's first part:
+`FeedServer(folder, port=0)` serves the files of `folder` on http://127.0.0.1:PORT/ (PORT chosen
+by the system unless given) from a thread of the calling process, with the misbehaviours an updater must survive chosen by the path's first part:
 
     /files/NAME     the file, with its Content-Length
     /redirect/NAME  302 to /files/NAME
@@ -86,10 +86,10 @@ class _Handler(BaseHTTPRequestHandler):
 
 
 class FeedServer:
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         self.folder = Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
+        self._server = ThreadingHTTPServer(("127.0.0.1", port), _Handler)
         self._server.daemon_threads = True
         self._server.folder = self.folder
         self._server.log_lock = threading.Lock()
