@@ -67,6 +67,13 @@ struct File {
   static void Close(pointer h) { ::CloseHandle(h); }
 };
 
+// FindFirstFileW's search handles, closed with FindClose.
+struct FileSearch {
+  using pointer = HANDLE;
+  static pointer Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(pointer h) { ::FindClose(h); }
+};
+
 struct RegistryKey {
   using pointer = HKEY;
   static pointer Invalid() { return nullptr; }
@@ -115,6 +122,7 @@ struct CoTaskMemory {
 
 using UniqueKernelHandle = UniqueHandle<handle_traits::Kernel>;
 using UniqueFile = UniqueHandle<handle_traits::File>;
+using UniqueFileSearch = UniqueHandle<handle_traits::FileSearch>;
 using UniqueHKey = UniqueHandle<handle_traits::RegistryKey>;
 using UniqueHMenu = UniqueHandle<handle_traits::Menu>;
 using UniqueHIcon = UniqueHandle<handle_traits::Icon>;

@@ -2,6 +2,17 @@
 
 #include <utility>
 
+#include "diagnostics/log.h"
+
+namespace {
+
+// Its size and why, never its bytes: a payload carries arguments and links.
+void LogRefusal(size_t bytes, LogLiteral reason) {
+  LogEvent(LogLevel::kWarning, "hand-over-refused", {{"bytes", bytes}, {"reason", reason}});
+}
+
+}  // namespace
+
 HandOverWindow::HandOverWindow(uint64_t instance_id) {
   const HINSTANCE module = ::GetModuleHandleW(nullptr);
   // Registered once and kept for the life of the process.
@@ -61,6 +72,8 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
   }
   std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
   if (!hand_over) {
+    LogRefusal(copy->cbData,
+               copy->dwData == kHandOverTag ? LogLiteral("malformed") : LogLiteral("other-tag"));
     return FALSE;
   }
   if (receiver_) {
@@ -70,6 +83,7 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
     return TRUE;
   }
   if (pending_.size() >= kMaxPending) {
+    LogRefusal(copy->cbData, "queue-full");
     return FALSE;
   }
   pending_.push_back(std::move(*hand_over));

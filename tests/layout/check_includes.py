@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Fails when a source file includes a header of a folder it must not depend on.
 
-The host's folders depend one way: runner/ -> bridge/ -> tray/ -> common/, with the engine's
-wrapper (included as <flutter/...> and <flutter_windows.h>) below them all. The engine stand-in
-and its applications never include the host.
+The host's folders depend one way: runner/ -> bridge/ -> tray/ -> diagnostics/ -> common/, with
+the engine's wrapper (included as <flutter/...> and <flutter_windows.h>) below them all; the log
+and the crash dumps (diagnostics/) include nothing of the engine either. The engine stand-in and
+its applications never include the host.
 
     /usr/bin/python3 tests/layout/check_includes.py [ROOT]
 
@@ -14,17 +15,26 @@ import re
 import sys
 from pathlib import Path
 
-HOST_FOLDERS = ["runner", "bridge", "tray", "common"]
+HOST_FOLDERS = ["runner", "bridge", "tray", "diagnostics", "common"]
 
 # What each folder may include besides its own headers and the engine's.
 ALLOWED = {
-    "runner": {"bridge", "tray", "common"},
-    "bridge": {"tray", "common"},
-    "tray": {"common"},
+    "runner": {"bridge", "tray", "diagnostics", "common"},
+    "bridge": {"tray", "diagnostics", "common"},
+    "tray": {"diagnostics", "common"},
+    "diagnostics": {"common"},
     "common": set(),
     "standin": {"standin"},
     "engine": set(),
 }
+
+# Folders that may not include the engine's headers at all.
+WITHOUT_ENGINE = {"diagnostics"}
+
+
+def is_engine_header(name):
+    return name.startswith("flutter/") or name == "flutter_windows.h"
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 SOURCES = ("*.h", "*.cpp", "*.c")
@@ -40,6 +50,11 @@ def violations(root):
             for path in sorted(base.rglob(pattern)):
                 text = path.read_text(encoding="utf-8", errors="replace")
                 for match in INCLUDE.finditer(text):
+                    if folder in WITHOUT_ENGINE and is_engine_header(match.group(1)):
+                        line = text.count("\n", 0, match.start()) + 1
+                        found.append("%s:%d: %s/ must not include the engine's %s" % (
+                            path.relative_to(root), line, folder, match.group(1)))
+                        continue
                     target = match.group(1).split("/")[0]
                     if "/" not in match.group(1) or target == folder:
                         continue
