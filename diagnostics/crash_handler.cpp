@@ -222,6 +222,15 @@ DWORD WINAPI ReportWhenAsked(void* parameter) {
   ReportAndEnd(&pointers, uncaught_exception);
 }
 
+// A thread that overflowed its stack has a page or two left: not enough to call the handlers of
+// its frames, which the unhandled-exception filter comes after. Vectored handlers run first.
+LONG WINAPI OnStackOverflow(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  ReportAndEnd(exception, false);
+}
+
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD* record = exception->ExceptionRecord;
   if (IsUnhandledGccThrow(record->ExceptionCode, record->ExceptionFlags)) {
@@ -274,6 +283,8 @@ void InstallCrashHandling(uint64_t instance_id) {
 
   // The runtime's own filter, replaced here, only continued GCC's exceptions; this one does too.
   (void)::SetUnhandledExceptionFilter(&OnUnhandledException);
+  // Kept for the life of the process.
+  (void)::AddVectoredExceptionHandler(1, &OnStackOverflow);
   (void)signal(SIGABRT, &OnAbortSignal);
   (void)std::set_terminate(&OnTerminate);
   (void)_set_invalid_parameter_handler(&OnInvalidParameter);

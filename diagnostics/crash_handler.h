@@ -7,11 +7,13 @@
 //     failures.
 //
 // The report is written by a helper thread that InstallCrashHandling starts and that waits until
-// then: the crashed thread may have no stack left (a stack overflow leaves a few pages), and
+// then: the crashed thread may have no stack left (a stack overflow leaves a page or two), and
 // dbghelp and the loader need far more. Reserving stack on the crashed thread would cover only
-// threads that reserve it; the helper covers every thread, the engine's included. The crashed
-// thread waits at most kCrashReportTimeoutMs for it, so a report that cannot finish (a lock held
-// by the crashed thread) still ends the process.
+// threads that reserve it (and Wine ignores SetThreadStackGuarantee); the helper covers every
+// thread, the engine's included. A stack overflow is taken by a vectored handler, before the
+// frames' own handlers, for which no stack is left. The crashed thread waits at most
+// kCrashReportTimeoutMs for the helper, so a report that cannot finish (a lock held by the
+// crashed thread) still ends the process.
 //
 // C++ runtime handlers (std::terminate, pure virtual calls) belong to the module they are linked
 // into: another module with a runtime of its own ends in its abort, which the C runtime shares.
