@@ -51,8 +51,9 @@ def log_texts(wine, instance):
 
 
 def fields(text):
-    """The event and its name=value fields of a line's text."""
-    event, *pairs = text.split(" ")
+    """The event and its name=value fields of a line's text (a "left-out" line's fields end where
+    it quotes the kind of line it counted, after " of: ")."""
+    event, *pairs = text.split(" of: ")[0].split(" ")
     return event, dict(pair.split("=", 1) for pair in pairs)
 
 

@@ -1,0 +1,93 @@
+"""The log: what a run and a second start write and in which file, none of the text that came
+from outside (arguments, links, payloads), a flood of refusals held back to a count, and no
+dbghelp.dll mapped by a start that does not crash."""
+
+import re
+
+from channel_support import instance_id
+from diagnostics_support import diagnostics_folder, fields, log_path, log_texts
+from hand_over_support import TAG, copydata  # noqa: F401 (a fixture)
+from harness.codec import Success
+
+LOADED = re.compile(r':trace:loaddll:\w+ Loaded L"(?:[^"]*\\)?([^"\\]+)"')
+BURST = 5
+
+
+def _mapped(host):
+    """Lower-case file names of the modules in Wine's +loaddll trace of the host's start."""
+    return {name.lower() for name in LOADED.findall(host.stderr)}
+
+
+def _events(wine, data_dir):
+    return [fields(text) for text in log_texts(wine, instance_id(data_dir))]
+
+
+def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wine):
+    traced = {"WINEDEBUG": "+loaddll"}
+    first = hosts.start(["--data-dir=log run", "--hidden"], env=traced)
+    first.wait_frames(1)
+    second = hosts.new()
+    second.start(["--data-dir=log run", "two", "three"], probe=False, env=traced)
+    assert second.wait_exit() == 0
+    assert first.probe.call("quit") == Success(None)
+    assert first.wait_exit() == 0
+
+    version = _events(wine, "log run")[0][1]["version"]
+    assert re.fullmatch(r"\d+\.\d+\.\d+\.\d+", version)
+    assert _events(wine, "log run") == [
+        ("start", {"version": version, "process": str(first.pid()), "hidden": "yes",
+                   "arguments": "2", "instance": "first"}),
+        ("engine-started", {}),
+        ("start", {"version": version, "process": str(second.pid()), "hidden": "no",
+                   "arguments": "3", "instance": "handed-over", "exit": "0"}),
+        ("exit", {"code": "0"}),
+    ]
+    # The traces cover the host itself, so a missing name below means something.
+    for host in (first, second):
+        assert "tovarin.exe" in _mapped(host)
+        assert "dbghelp.dll" not in _mapped(host)
+
+
+def test_two_data_directories_write_two_files(hosts, wine):
+    hosts.start(["--data-dir=one"]).wait_frames(1)
+    hosts.start(["--data-dir=two"]).wait_frames(1)
+
+    assert log_path(wine, instance_id("one")) != log_path(wine, instance_id("two"))
+    for data_dir in ("one", "two"):
+        events = _events(wine, data_dir)
+        assert [e[0] for e in events] == ["start", "engine-started"]
+        assert events[0][1]["instance"] == "first"
+
+
+def test_the_log_holds_no_argument_link_or_payload_and_holds_back_a_flood(hosts, wine, copydata):
+    data_dir = "private"
+    first = hosts.start(["--data-dir=" + data_dir, "--account=secret-argument"])
+    first.wait_state(lambda s: s.visible)
+
+    linked = hosts.new()
+    linked.start(["--data-dir=" + data_dir, "--link", "tovarin://join?token=secret-link"],
+                 probe=False)
+    assert linked.wait_exit() == 0
+    refused = hosts.new()
+    refused.start(["--data-dir=" + data_dir, "--link", "https://example.com/?token=secret-web"],
+                  probe=False)
+    assert refused.wait_exit() == 1
+    flood = [(TAG, b"secret-payload-%d" % n) for n in range(20)]
+    assert copydata.send(data_dir, flood) == [0] * 20
+    assert first.probe.call("quit") == Success(None)
+    assert first.wait_exit() == 0
+
+    for path in (diagnostics_folder(wine) / "logs").iterdir():
+        assert b"secret" not in path.read_bytes(), path
+    events = _events(wine, data_dir)
+    assert [e[1].get("instance") for e in events if e[0] == "start"] == [
+        "first", "handed-over", "refused-link"]
+    refusals = [e[1] for e in events if e[0] == "hand-over-refused"]
+    assert refusals == [{"bytes": str(len(payload)), "reason": "malformed"}
+                        for _, payload in flood[:BURST]]
+    assert events[-2:] == [
+        ("left-out", {"count": str(len(flood) - BURST)}),
+        ("exit", {"code": "0"}),
+    ]
+    assert log_texts(wine, instance_id(data_dir))[-2].endswith(
+        " of: hand-over-refused reason=malformed")
