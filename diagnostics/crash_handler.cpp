@@ -31,8 +31,8 @@ struct CrashHandling {
   UniqueKernelHandle requested;
   UniqueKernelHandle reported;
   UniqueKernelHandle helper;
-  // The thread that writes the report: the helper, or the crashed thread itself when the helper
-  // could not be started.
+  // The thread that writes the report: the helper, or the crashed thread itself when there is no
+  // helper.
   DWORD reporter_thread_id = 0;
   CrashReport report;
   volatile LONG crashing = 0;
@@ -269,16 +269,6 @@ extern "C" void __cxa_pure_virtual() {
 void InstallCrashHandling(uint64_t instance_id) {
   auto* state = new CrashHandling();
   state->instance_id = instance_id;
-  state->requested.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  state->reported.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (state->requested && state->reported) {
-    DWORD thread_id = 0;
-    state->helper.reset(::CreateThread(nullptr, kHelperStackBytes, &ReportWhenAsked, state,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, &thread_id));
-    if (state->helper) {
-      state->reporter_thread_id = thread_id;
-    }
-  }
   handling = state;
 
   // The runtime's own filter, replaced here, only continued GCC's exceptions; this one does too.
@@ -307,4 +297,22 @@ void InstallCrashHandling(uint64_t instance_id) {
   (void)_set_purecall_handler(&OnPureVirtualCall);
   (void)_set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
 #endif
+}
+
+void StartCrashReporter() {
+  CrashHandling* state = handling;
+  if (state == nullptr || state->helper) {
+    return;
+  }
+  state->requested.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  state->reported.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!state->requested || !state->reported) {
+    return;
+  }
+  DWORD thread_id = 0;
+  state->helper.reset(::CreateThread(nullptr, kHelperStackBytes, &ReportWhenAsked, state,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, &thread_id));
+  if (state->helper) {
+    state->reporter_thread_id = thread_id;
+  }
 }

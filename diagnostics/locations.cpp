@@ -13,14 +13,37 @@ bool MakeFolder(const std::wstring& path) {
   return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// "%LOCALAPPDATA%\Tovarin\<name>", made when missing.
-std::wstring DiagnosticsSubfolder(const wchar_t* name) {
-  UniqueCoTaskMemPtr<wchar_t*> local;
+bool IsAbsolute(const std::wstring& path) {
+  return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') ||
+         path.compare(0, 2, L"\\\\") == 0;
+}
+
+// The variable first: the shell's known-folder lookup costs a start milliseconds under Wine, and
+// both name the same folder.
+std::wstring LocalAppData() {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    std::wstring variable(buffer, length);
+    if (IsAbsolute(variable)) {
+      return variable;
+    }
+  }
+  UniqueCoTaskMemPtr<wchar_t*> known;
   if (FAILED(
-          ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, local.put()))) {
+          ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, known.put()))) {
     return {};
   }
-  const std::wstring product = std::wstring(local.get()) + kProductFolder;
+  return known.get();
+}
+
+// "%LOCALAPPDATA%\Tovarin\<name>", made when missing.
+std::wstring DiagnosticsSubfolder(const wchar_t* name) {
+  const std::wstring local = LocalAppData();
+  if (local.empty()) {
+    return {};
+  }
+  const std::wstring product = local + kProductFolder;
   const std::wstring folder = product + L"\\" + name;
   if (!MakeFolder(product) || !MakeFolder(folder)) {
     return {};

@@ -42,19 +42,18 @@ void LogFile::Open() {
 }
 
 bool LogFile::Append(std::string_view line) {
-  if (line.size() > kMaxBytes) {
+  if (!file_ || line.size() > kMaxBytes) {
     return false;
   }
-  if (mode_ == Mode::kRotating) {
-    // Asked each time, not counted: a second start may have appended since.
-    LARGE_INTEGER size{};
-    if (file_ && ::GetFileSizeEx(file_.get(), &size) &&
-        static_cast<uint64_t>(size.QuadPart) + line.size() > kMaxBytes && !Rotate()) {
+  // Asked each time, not counted: the other kind of writer may have appended since.
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file_.get(), &size) &&
+      static_cast<uint64_t>(size.QuadPart) + line.size() > kMaxBytes) {
+    // A second start leaves a full file as it is: only the running instance rotates, at its
+    // next line, and a flood of second starts cannot grow the file past its bound meanwhile.
+    if (mode_ == Mode::kAppendOnly || !Rotate()) {
       return false;
     }
-  }
-  if (!file_) {
-    return false;
   }
   DWORD written = 0;
   return ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written,

@@ -2,7 +2,7 @@
 // buffer held across lines. The running instance keeps the file bounded: before a line would
 // take it past kMaxBytes it becomes "<name>.1.log" (the older one "<name>.2.log") and a new file
 // starts, so at most kKeptFiles remain. A second start only appends: it shares the file with the
-// running instance and never rotates it.
+// running instance and never rotates it, and drops its line when the file is full.
 #ifndef DIAGNOSTICS_LOG_FILE_H_
 #define DIAGNOSTICS_LOG_FILE_H_
 
@@ -36,8 +36,9 @@ class LogFile {
   const std::wstring& path() const { return path_; }
 
   // Writes `line` whole, or not at all: false when it was dropped (the log is closed, the line
-  // alone is over kMaxBytes, or a rotation that it needed failed; the next line tries again).
-  // Not synchronised: the caller serialises writes within the process.
+  // alone is over kMaxBytes, the file is full and this is a second start, or a rotation that it
+  // needed failed; the next line tries again). Not synchronised: the caller serialises writes
+  // within the process.
   bool Append(std::string_view line);
 
  private:

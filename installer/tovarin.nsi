@@ -220,4 +220,10 @@ Section "Uninstall"
   !insertmacro TOVARIN_REMOVE_FILES
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
+
+  ; The host's logs and crash dumps of this user: nothing the user made. Their folder goes only
+  ; when nothing else is left in it.
+  RMDir /r "$LOCALAPPDATA\${PRODUCT}\logs"
+  RMDir /r "$LOCALAPPDATA\${PRODUCT}\crashes"
+  RMDir "$LOCALAPPDATA\${PRODUCT}"
 SectionEnd

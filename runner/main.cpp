@@ -98,6 +98,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return 0;
   }
 
+  StartCrashReporter();
   const bool start_hidden = HasStartHiddenArgument(arguments);
   OpenProcessLog(instance_id, LogFile::Mode::kRotating);
   LogStart(arguments.size(), start_hidden, "first");

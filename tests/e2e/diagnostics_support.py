@@ -35,6 +35,14 @@ def log_path(wine, instance):
     return diagnostics_folder(wine) / "logs" / ("tovarin-%d.log" % instance)
 
 
+def forget_log(wine, instance):
+    """Removes the instance's log files, which earlier tests of the session may have written."""
+    folder = diagnostics_folder(wine) / "logs"
+    if folder.exists():
+        for path in folder.glob("tovarin-%d.*" % instance):
+            path.unlink()
+
+
 def log_texts(wine, instance):
     """The text of each line of the instance's current log, after its time and level."""
     path = log_path(wine, instance)

@@ -12,6 +12,7 @@ import pytest
 from channel_support import built_tool, instance_id
 from diagnostics_support import (
     ABORT,
+    forget_log,
     INVALID_PARAMETER,
     KEPT_DUMPS,
     PURE_VIRTUAL_CALL,
@@ -65,6 +66,7 @@ def test_a_crash_in_the_host_is_dumped_logged_and_ends_with_its_code(
     hosts, wine, no_crash_dialog, kind, exit_code, name, code
 ):
     data_dir = "crash " + kind
+    forget_log(wine, instance_id(data_dir))
     host = hosts.start(["--data-dir=" + data_dir])
     host.wait_state(lambda s: s.visible)
 
@@ -78,31 +80,36 @@ def test_a_crash_in_the_host_is_dumped_logged_and_ends_with_its_code(
     assert_reported(wine, instance_id(data_dir), name, code)
 
 
-# runtime_crash.exe's kind, the name in the log, the code in the dump, and whether an exception
-# was in flight.
+# runtime_crash.exe's arguments, the exit code as Linux sees it (its low 8 bits), the name in the
+# log, the code in the dump, and whether an exception was in flight.
 RUNTIME_CRASHES = [
-    ("terminate", "terminate", TERMINATE, None),
-    ("throw", "terminate", TERMINATE, "yes"),
-    ("pure-virtual-call", "pure-virtual-call", PURE_VIRTUAL_CALL, None),
-    ("invalid-parameter", "invalid-parameter", INVALID_PARAMETER, None),
+    (["terminate"], 3, "terminate", TERMINATE, None),
+    (["throw"], 3, "terminate", TERMINATE, "yes"),
+    (["pure-virtual-call"], 3, "pure-virtual-call", PURE_VIRTUAL_CALL, None),
+    (["invalid-parameter"], 3, "invalid-parameter", INVALID_PARAMETER, None),
+    # No reporter thread, as in a second start: the crashed thread writes the report.
+    (["access-violation", "inline"], 0x05, "access-violation", 0xC0000005, None),
 ]
 
 
-@pytest.mark.parametrize("kind,name,code,exception", RUNTIME_CRASHES,
-                         ids=[c[0] for c in RUNTIME_CRASHES])
-def test_a_runtime_failure_of_the_hosts_module_ends_with_3_and_its_own_code(
-    wine, runtime_crash, no_crash_dialog, kind, name, code, exception
+@pytest.mark.parametrize("arguments,status,name,code,exception", RUNTIME_CRASHES,
+                         ids=[" ".join(c[0]) for c in RUNTIME_CRASHES])
+def test_a_failure_in_the_hosts_own_module_is_dumped_logged_and_ends_with_its_code(
+    wine, runtime_crash, no_crash_dialog, arguments, status, name, code, exception
 ):
-    instance = instance_id("runtime " + kind)
-    status, output = wine.run(["wine", str(runtime_crash), kind, str(instance)], check=False,
-                              timeout=CRASH_TIMEOUT)
+    instance = instance_id("runtime " + " ".join(arguments))
+    forget_log(wine, instance)
+    kind, *rest = arguments
+    ended, output = wine.run(["wine", str(runtime_crash), kind, str(instance)] + rest,
+                             check=False, timeout=CRASH_TIMEOUT)
 
-    assert status == 3, output
+    assert ended == status, output
     assert_reported(wine, instance, name, code, exception)
 
 
 def test_seven_crashes_leave_the_newest_five_dumps(wine, runtime_crash, no_crash_dialog):
     instance = instance_id("seven crashes")
+    forget_log(wine, instance)
     for _ in range(7):
         status, output = wine.run(
             ["wine", str(runtime_crash), "access-violation", str(instance)], check=False,

@@ -5,7 +5,7 @@ dbghelp.dll mapped by a start that does not crash."""
 import re
 
 from channel_support import instance_id
-from diagnostics_support import diagnostics_folder, fields, log_path, log_texts
+from diagnostics_support import diagnostics_folder, fields, forget_log, log_path, log_texts
 from hand_over_support import TAG, copydata  # noqa: F401 (a fixture)
 from harness.codec import Success
 
@@ -22,7 +22,13 @@ def _events(wine, data_dir):
     return [fields(text) for text in log_texts(wine, instance_id(data_dir))]
 
 
+def _fresh(wine, *data_dirs):
+    for data_dir in data_dirs:
+        forget_log(wine, instance_id(data_dir))
+
+
 def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wine):
+    _fresh(wine, "log run")
     traced = {"WINEDEBUG": "+loaddll"}
     first = hosts.start(["--data-dir=log run", "--hidden"], env=traced)
     first.wait_frames(1)
@@ -49,11 +55,12 @@ def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wi
 
 
 def test_two_data_directories_write_two_files(hosts, wine):
-    hosts.start(["--data-dir=one"]).wait_frames(1)
-    hosts.start(["--data-dir=two"]).wait_frames(1)
+    _fresh(wine, "log one", "log two")
+    hosts.start(["--data-dir=log one"]).wait_frames(1)
+    hosts.start(["--data-dir=log two"]).wait_frames(1)
 
-    assert log_path(wine, instance_id("one")) != log_path(wine, instance_id("two"))
-    for data_dir in ("one", "two"):
+    assert log_path(wine, instance_id("log one")) != log_path(wine, instance_id("log two"))
+    for data_dir in ("log one", "log two"):
         events = _events(wine, data_dir)
         assert [e[0] for e in events] == ["start", "engine-started"]
         assert events[0][1]["instance"] == "first"
@@ -61,6 +68,7 @@ def test_two_data_directories_write_two_files(hosts, wine):
 
 def test_the_log_holds_no_argument_link_or_payload_and_holds_back_a_flood(hosts, wine, copydata):
     data_dir = "private"
+    _fresh(wine, data_dir)
     first = hosts.start(["--data-dir=" + data_dir, "--account=secret-argument"])
     first.wait_state(lambda s: s.visible)
 

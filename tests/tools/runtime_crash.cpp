@@ -2,7 +2,10 @@
 // own C++ runtime: the host's handlers for these are its module's, so a test can only see them
 // work from inside a module that has them.
 //
-//   runtime_crash.exe <kind> <instance id>
+//   runtime_crash.exe <kind> <instance id> [inline]
+//
+// With "inline" no reporter thread is started, as in a second start: the crashed thread writes
+// the report itself.
 //
 //   terminate          std::terminate
 //   throw              an exception thrown out of a window procedure that the message loop
@@ -70,12 +73,15 @@ void ThrowFromDispatchedMessage() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
+  if (argc != 3 && !(argc == 4 && std::wstring(argv[3]) == L"inline")) {
     return 2;
   }
   const std::wstring kind = argv[1];
   const uint64_t instance_id = std::wcstoull(argv[2], nullptr, 10);
   InstallCrashHandling(instance_id);
+  if (argc == 3) {
+    StartCrashReporter();
+  }
   OpenProcessLog(instance_id, LogFile::Mode::kRotating);
   LogEvent(LogLevel::kInfo, "runtime-crash-start");
 

@@ -63,21 +63,28 @@ TEST(DiagnosticsLogFileTest, ThreeMebibytesOfLinesLeaveThreeFilesOfAtMostOneMebi
   }
 }
 
-TEST(DiagnosticsLogFileTest, ASecondStartAppendsWithoutRotating) {
+TEST(DiagnosticsLogFileTest, ASecondStartAppendsWithoutRotatingAndLeavesAFullFileAsItIs) {
   TempFolder folder;
   const std::wstring path = folder / L"tovarin-2.log";
   {
     LogFile running(path, LogFile::Mode::kRotating);
-    ASSERT_TRUE(running.Append(std::string(LogFile::kMaxBytes - 150, '.') + "\r\n"));
+    ASSERT_TRUE(running.Append(std::string(LogFile::kMaxBytes - 250, '.') + "\r\n"));
   }
-  const size_t full = ReadFileText(path).size();
+  const size_t before = ReadFileText(path).size();
   LogFile second(path, LogFile::Mode::kAppendOnly);
   ASSERT_TRUE(second.Append(NumberedLine(1)));
   ASSERT_TRUE(second.Append(NumberedLine(2)));
+  EXPECT_FALSE(second.Append(NumberedLine(3)));
   EXPECT_FALSE(FileExists(RotatedLogPath(path, 1)));
   const std::string text = ReadFileText(path);
-  EXPECT_EQ(text.size(), full + 200);
-  EXPECT_EQ(text.substr(full), NumberedLine(1) + NumberedLine(2));
+  EXPECT_EQ(text.size(), before + 200);
+  EXPECT_EQ(text.substr(before), NumberedLine(1) + NumberedLine(2));
+
+  // The running instance's next line rotates it.
+  LogFile running(path, LogFile::Mode::kRotating);
+  ASSERT_TRUE(running.Append(NumberedLine(4)));
+  EXPECT_EQ(ReadFileText(RotatedLogPath(path, 1)), text);
+  EXPECT_EQ(ReadFileText(path), NumberedLine(4));
 }
 
 TEST(DiagnosticsLogFileTest, RotatesWhileASecondStartHoldsTheFile) {
