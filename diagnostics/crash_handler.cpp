@@ -28,8 +28,6 @@ struct CrashReport {
 
 struct CrashHandling {
   uint64_t instance_id = 0;
-  UniqueKernelHandle requested;
-  UniqueKernelHandle reported;
   UniqueKernelHandle helper;
   // The thread that writes the report: the helper, or the crashed thread itself when there is no
   // helper.
@@ -164,12 +162,9 @@ void WriteReport(uint64_t instance_id, const CrashReport& report) {
   }
 }
 
-DWORD WINAPI ReportWhenAsked(void* parameter) {
+DWORD WINAPI ReportOnResume(void* parameter) {
   auto* state = static_cast<CrashHandling*>(parameter);
-  if (::WaitForSingleObject(state->requested.get(), INFINITE) == WAIT_OBJECT_0) {
-    WriteReport(state->instance_id, state->report);
-  }
-  (void)::SetEvent(state->reported.get());
+  WriteReport(state->instance_id, state->report);
   return 0;
 }
 
@@ -198,10 +193,9 @@ DWORD WINAPI ReportWhenAsked(void* parameter) {
     }
   }
   state->report = CrashReport{exception, ::GetCurrentThreadId(), code, uncaught_exception};
-  if (state->helper) {
-    (void)::SetEvent(state->requested.get());
+  if (state->helper && ::ResumeThread(state->helper.get()) != static_cast<DWORD>(-1)) {
     // Whatever the wait's outcome, the process ends now.
-    (void)::WaitForSingleObject(state->reported.get(), kCrashReportTimeoutMs);
+    (void)::WaitForSingleObject(state->helper.get(), kCrashReportTimeoutMs);
   } else {
     state->reporter_thread_id = ::GetCurrentThreadId();
     WriteReport(state->instance_id, state->report);
@@ -304,14 +298,12 @@ void StartCrashReporter() {
   if (state == nullptr || state->helper) {
     return;
   }
-  state->requested.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  state->reported.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!state->requested || !state->reported) {
-    return;
-  }
+  // Suspended until a crash: a thread that has run costs Wine about a mebibyte of resident
+  // memory, a suspended one a fraction of it.
   DWORD thread_id = 0;
-  state->helper.reset(::CreateThread(nullptr, kHelperStackBytes, &ReportWhenAsked, state,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, &thread_id));
+  state->helper.reset(::CreateThread(nullptr, kHelperStackBytes, &ReportOnResume, state,
+                                     CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                     &thread_id));
   if (state->helper) {
     state->reporter_thread_id = thread_id;
   }

@@ -6,13 +6,13 @@
 //   - end the process: with the exception's code, or kRuntimeFailureExitCode for the runtime's
 //     failures.
 //
-// The running instance has the report written by a helper thread (StartCrashReporter), which
-// waits until then: the crashed thread may have no stack left (a stack overflow leaves a page or
-// two), and dbghelp and the loader need far more. Reserving stack on the crashed thread would
-// cover only the threads that reserve it (and Wine ignores SetThreadStackGuarantee); the helper
-// covers every thread, the engine's included. A stack overflow is taken by a vectored handler,
-// before the frames' own handlers, for which no stack is left. The crashed thread waits at most
-// kCrashReportTimeoutMs for the helper, so a report that cannot finish (a lock held by the
+// The running instance has the report written by a helper thread (StartCrashReporter), created
+// suspended and resumed by the crash: the crashed thread may have no stack left (a stack overflow
+// leaves a page or two), and dbghelp and the loader need far more. Reserving stack on the crashed
+// thread would cover only the threads that reserve it (and Wine ignores SetThreadStackGuarantee);
+// the helper covers every thread, the engine's included. A stack overflow is taken by a vectored
+// handler, before the frames' own handlers, for which no stack is left. The crashed thread waits at
+// most kCrashReportTimeoutMs for the helper, so a report that cannot finish (a lock held by the
 // crashed thread) still ends the process. Without the helper (a second start, which only hands
 // over and ends: a thread costs Wine a millisecond or two to start) the crashed thread writes
 // the report itself.
@@ -31,7 +31,7 @@ inline constexpr DWORD kCrashReportTimeoutMs = 60000;
 // Call once, on the main thread, as early as the instance is known.
 void InstallCrashHandling(uint64_t instance_id);
 
-// Starts the helper thread that writes the reports from then on. Call once, after
+// Prepares the helper thread that writes the reports from then on. Call once, after
 // InstallCrashHandling, before any other thread exists.
 void StartCrashReporter();
 
