@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "diagnostics/log.h"
 #include "diagnostics_test_support.h"
 #include "tray_test_support.h"
@@ -29,11 +30,19 @@ std::string TextOf(const std::string& line) {
   return level_end == std::string::npos ? std::string() : line.substr(level_end + 1);
 }
 
+// Runs `body` on kThreads threads that all start together, once every one of them exists:
+// starting a thread takes Wine longer than many a body.
 void RunThreads(const std::function<void(int)>& body) {
+  const UniqueKernelHandle go(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(go);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back(body, t);
+    threads.emplace_back([&body, &go, t] {
+      (void)::WaitForSingleObject(go.get(), INFINITE);
+      body(t);
+    });
   }
+  ASSERT_TRUE(::SetEvent(go.get()));
   for (std::thread& thread : threads) {
     thread.join();
   }
@@ -42,7 +51,7 @@ void RunThreads(const std::function<void(int)>& body) {
 TEST(DiagnosticsLoggerTest, CountsAFloodFromManyThreadsExactly) {
   TempFolder folder;
   Logger log(folder / L"tovarin-1.log", LogFile::Mode::kRotating);
-  constexpr int kPerThread = 1000;
+  constexpr int kPerThread = 20000;
   RunThreads([&log](int t) {
     for (int i = 0; i < kPerThread; ++i) {
       log.Write(LogLevel::kWarning, "hand-over-refused",
