@@ -93,8 +93,8 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
     return 4;
   }
   controller = FlutterDesktopViewControllerCreate(client.right, client.bottom, engine);
+  // The controller took the engine, and destroyed it when it failed.
   if (controller == nullptr) {
-    FlutterDesktopEngineDestroy(engine);
     return 5;
   }
   FlutterDesktopMessengerSetCallback(FlutterDesktopEngineGetMessenger(engine), "app/desktop",

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/desktop_bridge.h"
+#include "bridge/method_arguments.h"
+#include "common/modal_loops.h"
 #include "common/unique_handle.h"
+#include "runner/desktop_parts.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
 
@@ -116,7 +118,7 @@ flutter::EncodableList MenuTree(int count) {
 
 // "setTray" without "icon": the bridge then makes no notification-area call,
 // so only the channel, the dispatcher and the menu model are measured.
-flutter::EncodableValue TraySettings(flutter::EncodableList items) {
+flutter::EncodableValue SetTrayArguments(flutter::EncodableList items) {
   return flutter::EncodableValue(flutter::EncodableMap{
       {flutter::EncodableValue("tooltip"), flutter::EncodableValue("Tovarin: connected")},
       {flutter::EncodableValue("items"), flutter::EncodableValue(std::move(items))},
@@ -165,7 +167,8 @@ int main() {
   UniqueHwnd window(CreateWindowExW(0, L"CHANNEL_BENCH", L"bench", WS_OVERLAPPEDWINDOW, 0, 0, 400,
                                     300, nullptr, nullptr, window_class.hInstance, nullptr));
   InProcessMessenger messenger;
-  DesktopBridge bridge(&messenger, window.get(), 0);
+  ModalLoops modal_loops;
+  DesktopParts parts(window.get(), &messenger, 0, modal_loops);
 
   // "show" against the least it needs: the same two window calls, made
   // directly on the same window. The two alternate call by call and each call
@@ -212,13 +215,13 @@ int main() {
   std::printf("not_implemented_call %.2f us\n", unknown_seconds * 1e6);
 
   // Cost against the size of the menu tree: "setTray" through the channel
-  // (decode, dispatch, parse, store, reply); the tray's own part, parse and
-  // store; the parser alone; and building and destroying the popup menu from
-  // the parsed tree.
-  TrayIcon tray(window.get());
+  // (decode, dispatch, parse, store, reply); reading the settings and the
+  // tray's taking them, without the channel; the menu's reader alone; and
+  // building and destroying the popup menu from the read tree.
+  TrayIcon& tray = parts.tray();
   for (const int count : {10, 100, 1000, 10000}) {
     const int repeat = std::max(1, 4000 / count);
-    const flutter::EncodableValue settings = TraySettings(MenuTree(count));
+    const flutter::EncodableValue settings = SetTrayArguments(MenuTree(count));
     const auto& map = std::get<flutter::EncodableMap>(settings);
     const auto& tree = std::get<flutter::EncodableList>(map.at(flutter::EncodableValue("items")));
     const std::vector<uint8_t> set_tray =
@@ -228,15 +231,16 @@ int main() {
         std::abort();
       }
     });
-    const double set_tray_seconds = MedianSeconds(15, repeat, [&] { tray.SetTray(map); });
+    const double set_tray_seconds =
+        MedianSeconds(15, repeat, [&] { tray.Apply(ReadTraySettings(map)); });
     const double parse_seconds = MedianSeconds(15, repeat, [&] {
-      if (ParseMenuItems(tree).size() > static_cast<size_t>(count)) {
+      if (ReadMenuItems(tree).size() > static_cast<size_t>(count)) {
         std::abort();
       }
     });
-    const std::vector<TrayMenuItem> items = ParseMenuItems(tree);
+    const std::vector<TrayMenuItem> items = ReadMenuItems(tree);
     const double build_seconds = MedianSeconds(15, repeat, [&] {
-      UniqueHMenu menu(BuildPopupMenu(items));
+      const UniqueHMenu menu = BuildPopupMenu(items);
       if (!menu) {
         std::abort();
       }

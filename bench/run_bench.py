@@ -14,6 +14,7 @@ same run, with the runs interleaved, and printed as a ratio. docs/bench.md descr
 Options: --rounds N (TOVARIN_BENCH_ROUNDS, 30), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
 import argparse
+import ntpath
 import os
 import re
 import shutil
@@ -24,14 +25,15 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT))
 
-from harness.session import WineSession  # noqa: E402
+from winesession import WineSession  # noqa: E402
 
 BUILD = Path(os.environ.get("TOVARIN_BUILD_DIR", ROOT / "build"))
 # The programs as the bench runs them: stripped copies (see strip_programs).
 PROGRAMS = BUILD
-DATA_DIR = "bench"
+# Absolute, so that the instance it names does not depend on the working folder.
+DATA_DIR = "C:\\Bench"
 INSTANCE_MUTEX = "Local\\ZODEzedev-%d"
 HAND_OVER_CLASS = "ZODEzedev.HandOver"
 HAND_OVER_WINDOW = "ZODEzedev.HandOver-%d"
@@ -53,9 +55,10 @@ def verdict(ok):
 
 
 def instance_id(data_dir):
-    """The low 31 bits of the 64-bit FNV-1a hash of the data directory, as the host computes it."""
+    """The host's instance id of an absolute ASCII data directory: the low 31 bits of the 64-bit
+    FNV-1a hash of its canonical form (normalised, no trailing separator, upper-cased)."""
     value = 0xCBF29CE484222325
-    for byte in data_dir.encode():
+    for byte in ntpath.normpath(data_dir).upper().encode():
         value = ((value ^ byte) * 0x100000001B3) % (1 << 64)
     return value & 0x7FFFFFFF
 
@@ -74,9 +77,11 @@ def hand_over_payload(arguments, working_directory):
 
 def strip_programs(session):
     """Copies of the bundles and the bench's programs with everything but what runs stripped, as
-    the installer ships the host (installer/stage.cmake). The build keeps debug information inside
-    each image, which Wine reads in whole when it maps one (the sections are not page-aligned in
-    the file), so unstripped the host's 17 MB would weigh against a baseline of a few hundred KB."""
+    the installer ships the host. The bundles hold their binaries stripped already; the bench's own
+    programs keep their debug information inside each image, which Wine reads in whole when it
+    maps one (the sections are not page-aligned in the file), so unstripped the host's 17 MB would
+    weigh against a baseline of a few hundred KB. `as-linked/` holds the bundles with the host as
+    the linker wrote it, debug information inside, for the price of an image's size."""
     strip = "x86_64-w64-mingw32-strip"
     cache = BUILD / "CMakeCache.txt"
     match = re.search(r"^CMAKE_STRIP:FILEPATH=(.+)$", cache.read_text(), re.M) if cache.exists() else None
@@ -89,6 +94,9 @@ def strip_programs(session):
     for path in root.rglob("*"):
         if path.suffix.lower() in (".exe", ".dll", ".so"):
             subprocess.run([strip, "--strip-all", str(path)], check=True)
+    for name in ("bundle", "quit-bundle"):
+        shutil.copytree(root / name, root / "as-linked" / name)
+        shutil.copy(BUILD / "runner" / "tovarin.exe", root / "as-linked" / name / "tovarin.exe")
     return root
 
 
@@ -237,7 +245,7 @@ def measure_startup(session, rounds):
     times = interleave(session, "startup", {
         "host": host,
         "engine": engine,
-        "unstripped": ["wine", str(BUILD / "quit-bundle" / "tovarin.exe")],
+        "unstripped": ["wine", str(PROGRAMS / "as-linked" / "quit-bundle" / "tovarin.exe")],
         "split": engine + ["--split-command-line"],
         "com": engine + ["--split-command-line", "--com"],
         "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
@@ -278,7 +286,8 @@ def measure_handoff(session, rounds):
             "split": handover[:2] + ["--split-command-line"] + handover[2:],
             "com": handover[:2] + ["--split-command-line", "--com"] + handover[2:],
             "console": ["wine", str(PROGRAMS / "bench" / "bare_console.exe")],
-            "unstripped": ["wine", str(BUILD / "bundle" / "tovarin.exe")] + arguments,
+            "unstripped": ["wine", str(PROGRAMS / "as-linked" / "bundle" / "tovarin.exe")]
+            + arguments,
         }
         times = interleave(session, "handoff", commands, rounds)
         modules = {
@@ -442,9 +451,9 @@ def report_channel(figures):
     print("    %-34s %10s %10s %10s %10s   10,000 vs 100"
           % ("", "10", "100", "1,000", "10,000"))
     ratios = {}
-    for key, label, goal in (("set_tray", "TrayIcon::SetTray (parse, store)", True),
+    for key, label, goal in (("set_tray", "ReadTraySettings + TrayIcon::Apply", True),
                              ("build_menu", "BuildPopupMenu + DestroyMenu", True),
-                             ("parse_menu", "  of SetTray: ParseMenuItems", False),
+                             ("parse_menu", "  of it: ReadMenuItems", False),
                              ("set_tray_channel", "\"setTray\" through the channel", False)):
         per_item = [figures.get("%s_%d" % (key, n), float("nan")) / n
                     for n in (10, 100, 1000, 10000)]

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "common/frozen_names.h"
+
 inline constexpr wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr wchar_t kRunValueName[] = L"Kestrane VPN";
 
 // Writes `command` exactly as given when `enabled` and not empty; otherwise
 // removes the value. Registry failures are swallowed.

@@ -2,26 +2,23 @@
 
 #include <flutter/standard_method_codec.h>
 
-#include "common/activation.h"
-
 namespace {
 
 constexpr char kChannelName[] = "app/desktop";
-constexpr wchar_t kTaskbarCreatedMessageName[] = L"TaskbarCreated";
 
 }  // namespace
 
-DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger, HWND window, uint64_t instance_id)
+DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger,
+                             DesktopWindow& window,
+                             TrayIcon& tray,
+                             ModalLoops& modal_loops)
     : window_(window),
+      tray_(tray),
+      modal_loops_(modal_loops),
       channel_(std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
           messenger,
           kChannelName,
-          &flutter::StandardMethodCodec::GetInstance())),
-      tray_(window),
-      // A failed registration gives 0, which the hook never matches.
-      taskbar_created_message_(::RegisterWindowMessageW(kTaskbarCreatedMessageName)),
-      activate_message_(RegisterActivationMessage()),
-      instance_id_(instance_id) {
+          &flutter::StandardMethodCodec::GetInstance())) {
   channel_->SetMethodCallHandler(
       [this](const flutter::MethodCall<flutter::EncodableValue>& call,
              std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
@@ -32,14 +29,4 @@ DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger, HWND window, u
 DesktopBridge::~DesktopBridge() {
   // The messenger outlives the bridge; no call may reach it once it is gone.
   channel_->SetMethodCallHandler(nullptr);
-}
-
-void DesktopBridge::BringToFront() {
-  // ShowWindow answers the previous visibility, not success; nothing to act on.
-  if (::IsIconic(window_)) {
-    (void)::ShowWindow(window_, SW_RESTORE);
-  } else {
-    (void)::ShowWindow(window_, SW_SHOW);
-  }
-  (void)::SetForegroundWindow(window_);
 }

@@ -1,14 +1,12 @@
-// The host's end of the "app/desktop" channel: answers the application's
-// method calls, owns the tray icon, hooks the main window's messages and
-// sends the desktop events.
+// The host's end of the "app/desktop" channel: the only part that knows the
+// channel's wire format. It answers the application's method calls by driving
+// the window, the tray icon and the services, and turns what the window's
+// parts report into events.
 #ifndef BRIDGE_DESKTOP_BRIDGE_H_
 #define BRIDGE_DESKTOP_BRIDGE_H_
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <flutter/binary_messenger.h>
@@ -17,14 +15,18 @@
 #include <flutter/method_channel.h>
 #include <flutter/method_result.h>
 
+#include "bridge/desktop_events.h"
+#include "bridge/desktop_window.h"
+#include "common/modal_loops.h"
 #include "tray/tray_icon.h"
 
-struct HandOver;
-
-class DesktopBridge {
+class DesktopBridge : public TrayListener, public DesktopEvents {
  public:
-  // `messenger` outlives the bridge; `window` is the main window.
-  DesktopBridge(flutter::BinaryMessenger* messenger, HWND window, uint64_t instance_id);
+  // `messenger`, `window`, `tray` and `modal_loops` outlive the bridge.
+  DesktopBridge(flutter::BinaryMessenger* messenger,
+                DesktopWindow& window,
+                TrayIcon& tray,
+                ModalLoops& modal_loops);
   ~DesktopBridge();
 
   DesktopBridge(const DesktopBridge&) = delete;
@@ -34,19 +36,16 @@ class DesktopBridge {
   void HandleMethodCall(const flutter::MethodCall<flutter::EncodableValue>& call,
                         std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result);
 
-  // Offered every message of the main window first; a value means handled.
-  std::optional<LRESULT> HandleWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // TrayListener:
+  void OnTrayClicked() override;
+  void OnTrayMenuChosen(int32_t id) override;
 
-  // Restores a minimised window, shows a hidden one, and activates it.
-  void BringToFront();
-
-  // Fire and forget: no reply is awaited.
-  void SendEvent(const std::string& name,
-                 std::unique_ptr<flutter::EncodableValue> arguments = nullptr);
-
-  // A second start handed over its command line: "secondInstance", then the
-  // window comes forward and "shown" follows.
-  void HandleSecondInstance(const HandOver& hand_over);
+  // DesktopEvents:
+  void OnCloseRequested() override;
+  void OnShown() override;
+  void OnSecondInstance(const HandOver& hand_over) override;
+  void OnSessionEnding(SessionEndReason reason) override;
+  void OnPowerChange(PowerChange change) override;
 
  private:
   using Result = flutter::MethodResult<flutter::EncodableValue>;
@@ -64,26 +63,16 @@ class DesktopBridge {
   void HandleHide(const flutter::EncodableValue* arguments, Result& result);
   void HandleQuit(const flutter::EncodableValue* arguments, Result& result);
 
-  void ApplyMinimumTrackSize(MINMAXINFO* info) const;
-  void SendSessionEnding(LPARAM flags);
-  // Runs the message loop until "quit" or the grace period is over.
-  void FinishBeforeSessionEnds();
-  void SendPowerEvent(WPARAM event);
-  void HandleTrayCallback(UINT event);
-  void ShowTrayMenu();
+  // Fire and forget: no reply is awaited. Nothing is sent once the
+  // application has quit.
+  void SendEvent(const std::string& name,
+                 std::unique_ptr<flutter::EncodableValue> arguments = nullptr);
 
-  HWND window_;
+  DesktopWindow& window_;
+  TrayIcon& tray_;
+  ModalLoops& modal_loops_;
   std::unique_ptr<flutter::MethodChannel<flutter::EncodableValue>> channel_;
-  bool quitting_ = false;
-  // Declared after the channel so that it goes first: the icon leaves the
-  // tray before anything else of the bridge is torn down.
-  TrayIcon tray_;
-  UINT taskbar_created_message_;
-  UINT activate_message_;
-  uint64_t instance_id_;
-  // Expires with the bridge: a loop run from inside the bridge checks it
-  // before touching the bridge again.
-  std::shared_ptr<char> lifetime_ = std::make_shared<char>();
+  bool quit_ = false;
 };
 
 #endif  // BRIDGE_DESKTOP_BRIDGE_H_

@@ -77,7 +77,7 @@ void DesktopBridge::HandleMethodCall(const flutter::MethodCall<EncodableValue>& 
 }
 
 void DesktopBridge::HandleSetTray(const EncodableValue* arguments, Result& result) {
-  tray_.SetTray(std::get<EncodableMap>(*arguments));
+  tray_.Apply(ReadTraySettings(std::get<EncodableMap>(*arguments)));
   result.Success();
 }
 
@@ -97,7 +97,7 @@ void DesktopBridge::HandleOpenUrl(const EncodableValue* arguments, Result& resul
   const std::string& link = std::get<std::string>(*arguments);
   if (!IsHttpUrl(link)) {
     result.Error("bad_url", "only http and https links are opened");
-  } else if (!OpenUrl(window_, ToUtf16(link))) {
+  } else if (!OpenUrl(window_.Handle(), ToUtf16(link))) {
     result.Error("open_failed", "the system could not open the link");
   } else {
     result.Success();
@@ -105,9 +105,12 @@ void DesktopBridge::HandleOpenUrl(const EncodableValue* arguments, Result& resul
 }
 
 void DesktopBridge::HandlePickProgram(const EncodableValue* arguments, Result& result) {
+  // Counted until answered, not only while the dialog shows: a close that
+  // ends the dialog is carried out after the answer has gone out.
+  const ModalLoops::Scope call = modal_loops_.Enter(nullptr);
   std::wstring path;
   if (const std::optional<PickProgramArguments> dialog = ReadPickProgramArguments(arguments)) {
-    path = PickProgram(window_, dialog->title, dialog->label);
+    path = PickProgram(window_.Handle(), dialog->title, dialog->label, modal_loops_);
   }
   if (path.empty()) {
     result.Success();
@@ -117,20 +120,20 @@ void DesktopBridge::HandlePickProgram(const EncodableValue* arguments, Result& r
 }
 
 void DesktopBridge::HandleShow(const EncodableValue*, Result& result) {
-  BringToFront();
+  window_.BringToFront();
   result.Success();
 }
 
 void DesktopBridge::HandleHide(const EncodableValue*, Result& result) {
-  // ShowWindow answers the previous visibility, not success.
-  (void)::ShowWindow(window_, SW_HIDE);
+  window_.Hide();
   result.Success();
 }
 
 void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
-  quitting_ = true;
+  quit_ = true;
   tray_.RemoveTrayIcon();
   result.Success();
-  // Posted, not sent: the reply goes out before the window starts closing.
-  (void)::PostMessageW(window_, WM_CLOSE, 0, 0);
+  // The window only asks itself to close: the reply goes out before it
+  // starts closing.
+  window_.Quit();
 }

@@ -6,8 +6,21 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <flutter/encodable_value.h>
+
+#include "tray/tray_icon.h"
+#include "tray/tray_menu.h"
+
+// "setTray": every key left out resets its setting ("icon", "tooltip" and
+// "rtl" to empty or false, "items" to no menu).
+TraySettings ReadTraySettings(const flutter::EncodableMap& map);
+
+// The item maps of `list` in order; elements that are not maps are skipped.
+// Only exact alternatives count: an int64 "id", which a number beyond 32 bits
+// arrives as, is no id at all.
+std::vector<TrayMenuItem> ReadMenuItems(const flutter::EncodableList& list);
 
 struct NotifyArguments {
   std::wstring title;

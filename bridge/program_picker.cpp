@@ -11,7 +11,10 @@ constexpr wchar_t kProgramPattern[] = L"*.exe";
 
 }  // namespace
 
-std::wstring PickProgram(HWND owner, const std::wstring& title, const std::wstring& label) {
+std::wstring PickProgram(HWND owner,
+                         const std::wstring& title,
+                         const std::wstring& label,
+                         ModalLoops& modal_loops) {
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IFileOpenDialog, dialog.put_void()))) {
@@ -30,7 +33,14 @@ std::wstring PickProgram(HWND owner, const std::wstring& title, const std::wstri
     (void)dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST);
   }
 
-  if (FAILED(dialog->Show(owner))) {
+  HRESULT shown = E_FAIL;
+  {
+    // Ended early, the dialog answers as if the user had cancelled it.
+    const ModalLoops::Scope loop =
+        modal_loops.Enter([&dialog] { (void)dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); });
+    shown = dialog->Show(owner);
+  }
+  if (FAILED(shown)) {
     return {};
   }
   ComPtr<IShellItem> item;

@@ -2,30 +2,93 @@
 #   <dir>/tovarin.exe
 #   <dir>/flutter_windows.dll
 #   <dir>/data/app.so, data/icudtl.dat, data/flutter_assets/
-# Files named by the app target's TOVARIN_APP_ASSETS property join the
-# engine's assets in data/flutter_assets/.
-function(tovarin_add_bundle dir app_target)
+#
+#   tovarin_add_bundle(<dir> <app target>)     an application built here
+#   tovarin_add_bundle(<dir> APP_FILE [<path>]) a compiled application built
+#                                              elsewhere; without a path the
+#                                              bundle has no data/app.so
+#
+# The engine's parts are TOVARIN_ENGINE_DLL (built by
+# TOVARIN_ENGINE_DLL_TARGET, when set), TOVARIN_ENGINE_ICU_DATA and the
+# folder TOVARIN_ENGINE_ASSETS (none: an empty data/flutter_assets/). Files
+# named by the app target's TOVARIN_APP_ASSETS property join
+# data/flutter_assets/.
+#
+# The binaries built here are stripped, as the installer ships them; their
+# debug information goes to build/debug/<dir>/ (cmake/strip_binary.cmake).
+# Binaries that come from elsewhere (an engine SDK's DLL, a compiled
+# application) are copied as they are.
+
+# The COMMAND that puts one binary into a bundle: stripped with the GNU tools,
+# copied as linked without them (MSVC keeps its debug information in PDBs).
+function(_tovarin_bundle_binary out_var input output debug)
+  if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP)
+    set(${out_var} COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output}
+        -DDEBUG=${debug} -DDEBUG_ROOT=${CMAKE_BINARY_DIR}/debug -DSTRIP=${CMAKE_STRIP}
+        -DOBJCOPY=${CMAKE_OBJCOPY} -DOBJDUMP=${CMAKE_OBJDUMP}
+        -P ${CMAKE_SOURCE_DIR}/cmake/strip_binary.cmake PARENT_SCOPE)
+  else()
+    set(${out_var} COMMAND ${CMAKE_COMMAND} -E copy_if_different ${input} ${output}
+        PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(tovarin_add_bundle dir app)
   set(out ${CMAKE_BINARY_DIR}/${dir})
+  set(debug ${CMAKE_BINARY_DIR}/debug/${dir})
+  set(engine_name $<PATH:GET_FILENAME,${TOVARIN_ENGINE_DLL}>)
+  _tovarin_bundle_binary(place_host $<TARGET_FILE:tovarin> ${out}/tovarin.exe
+                         ${debug}/tovarin.exe.debug)
+  if(TOVARIN_ENGINE_DLL_TARGET)
+    _tovarin_bundle_binary(place_engine ${TOVARIN_ENGINE_DLL} ${out}/${engine_name}
+                           ${debug}/${engine_name}.debug)
+  else()
+    set(place_engine COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_DLL} ${out}/)
+  endif()
   set(stamp ${CMAKE_BINARY_DIR}/${dir}.stamp)
-  get_target_property(app_assets ${app_target} TOVARIN_APP_ASSETS)
+  set(copy_app "")
+  set(app_depends "")
+  set(app_assets "")
+  if(app STREQUAL "APP_FILE")
+    if(ARGC GREATER 2 AND ARGV2)
+      set(copy_app COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARGV2} ${out}/data/app.so)
+      set(app_depends ${ARGV2})
+    endif()
+  else()
+    _tovarin_bundle_binary(copy_app $<TARGET_FILE:${app}> ${out}/data/app.so
+                           ${debug}/data/app.so.debug)
+    set(app_depends ${app})
+    get_target_property(app_assets ${app} TOVARIN_APP_ASSETS)
+    if(NOT app_assets)
+      set(app_assets "")
+    endif()
+  endif()
   set(copy_app_assets "")
   if(app_assets)
     set(copy_app_assets COMMAND ${CMAKE_COMMAND} -E copy_if_different ${app_assets}
                                 ${out}/data/flutter_assets/)
-  else()
-    set(app_assets "")
+  endif()
+  set(copy_engine_assets "")
+  if(TOVARIN_ENGINE_ASSETS)
+    set(copy_engine_assets COMMAND ${CMAKE_COMMAND} -E copy_directory ${TOVARIN_ENGINE_ASSETS}
+                                   ${out}/data/flutter_assets)
+  endif()
+  set(engine_depends ${TOVARIN_ENGINE_DLL_TARGET})
+  if(NOT engine_depends)
+    set(engine_depends ${TOVARIN_ENGINE_DLL})
   endif()
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/data/flutter_assets
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovarin> ${out}/tovarin.exe
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_DLL} ${out}/
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${app_target}> ${out}/data/app.so
+    ${place_host}
+    ${place_engine}
+    ${copy_app}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_ICU_DATA} ${out}/data/icudtl.dat
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${TOVARIN_ENGINE_ASSETS} ${out}/data/flutter_assets
+    ${copy_engine_assets}
     ${copy_app_assets}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS tovarin ${app_target} ${TOVARIN_ENGINE_DLL_TARGET} ${app_assets}
+    DEPENDS tovarin ${app_depends} ${engine_depends} ${TOVARIN_ENGINE_ICU_DATA} ${app_assets}
+            ${CMAKE_SOURCE_DIR}/cmake/strip_binary.cmake
     COMMENT "Laying out ${dir}"
     VERBATIM)
   add_custom_target(${dir} ALL DEPENDS ${stamp})

@@ -8,6 +8,7 @@
 # and loads system libraries from the system folder only.
 #
 #   tovarin_delay_loaded(<target> DLL <name.dll> IMPORT <import library>)
+#   tovarin_delay_loaded(<target> DLL <name.dll> EXPORTS_OF <path of the DLL>)
 #
 # defines the INTERFACE target <target> in place of the ordinary import
 # library. IMPORT is the library a normal link would use: a system library
@@ -15,12 +16,15 @@
 #   MinGW: a delay-import library is made from it with dlltool -y.
 #   MSVC:  the ordinary import library plus /DELAYLOAD:<name.dll> and
 #          delayimp.lib.
+# EXPORTS_OF (MinGW only) makes the delay-import library from the DLL's own
+# export table instead, for an import library that MinGW's tools cannot read.
 # No target may also link the ordinary import library of the same DLL: with
 # MinGW the first library on the link line that offers a function wins.
 function(tovarin_delay_loaded target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DLL;IMPORT" "")
-  if(NOT arg_DLL OR NOT arg_IMPORT)
-    message(FATAL_ERROR "tovarin_delay_loaded(${target}): DLL and IMPORT are required")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DLL;IMPORT;EXPORTS_OF" "")
+  if(NOT arg_DLL OR (NOT arg_IMPORT AND NOT arg_EXPORTS_OF) OR (MSVC AND NOT arg_IMPORT))
+    message(FATAL_ERROR "tovarin_delay_loaded(${target}): DLL and IMPORT (or, with MinGW, "
+                        "EXPORTS_OF) are required")
   endif()
   add_library(${target} INTERFACE)
   set_property(GLOBAL APPEND PROPERTY TOVARIN_DELAY_LOADED_DLLS ${arg_DLL})
@@ -29,10 +33,13 @@ function(tovarin_delay_loaded target)
     target_link_options(${target} INTERFACE /DELAYLOAD:${arg_DLL})
     return()
   endif()
-  if(NOT CMAKE_DLLTOOL OR NOT CMAKE_NM)
-    message(FATAL_ERROR "tovarin_delay_loaded(${target}): needs dlltool and nm")
+  if(NOT CMAKE_DLLTOOL OR NOT CMAKE_NM OR NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "tovarin_delay_loaded(${target}): needs dlltool, nm and objdump")
   endif()
-  if(TARGET ${arg_IMPORT})
+  if(arg_EXPORTS_OF)
+    set(source -DEXPORTING_DLL=${arg_EXPORTS_OF})
+    set(depends ${arg_EXPORTS_OF})
+  elseif(TARGET ${arg_IMPORT})
     set(import_library $<TARGET_LINKER_FILE:${arg_IMPORT}>)
     set(depends ${arg_IMPORT})
   elseif(IS_ABSOLUTE ${arg_IMPORT})
@@ -43,11 +50,14 @@ function(tovarin_delay_loaded target)
     set(import_library ${tovarin_import_${arg_IMPORT}})
     set(depends ${import_library})
   endif()
+  if(NOT arg_EXPORTS_OF)
+    set(source -DIMPORT_LIBRARY=${import_library})
+  endif()
   set(output ${CMAKE_BINARY_DIR}/delay-load/lib${target}.a)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
-            -DIMPORT_LIBRARY=${import_library} -DDLL=${arg_DLL} -DOUTPUT=${output}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP}
+            -DDLLTOOL=${CMAKE_DLLTOOL} ${source} -DDLL=${arg_DLL} -DOUTPUT=${output}
             -P ${PROJECT_SOURCE_DIR}/cmake/make_delay_import.cmake
     DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/make_delay_import.cmake
     COMMENT "Delay-import library for ${arg_DLL}"

@@ -8,15 +8,12 @@
 
 #include <cstdint>
 
-inline constexpr wchar_t kActivateMessageName[] = L"ZODEzedev.Activate";
+#include "common/frozen_names.h"
+#include "common/registered_message.h"
 
 // The registered id of the activation message, or 0 when it cannot be
 // registered.
 UINT RegisterActivationMessage();
-
-// True when `message` is the registered message `registered`. A failed
-// registration (0) matches nothing, so WM_NULL never passes for it.
-bool IsRegisteredMessage(UINT message, UINT registered);
 
 // True when an activation's wParam is meant for the instance `instance_id`:
 // the whole 64-bit word must match, so an id that agrees only in its low 32

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr size_t kLengthFieldBytes = 4;
-constexpr wchar_t kHandOverWindowNamePrefix[] = L"ZODEzedev.HandOver-";
 
 // No argument of a command line and no directory can hold a NUL; one in a
 // payload could only cut the text short for whoever reads it as a C string.

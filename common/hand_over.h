@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/frozen_names.h"
+
 // What a second start hands over: its arguments as its own entry point would
 // have received them, and its working directory.
 struct HandOver {
@@ -29,10 +31,6 @@ struct HandOver {
   }
 };
 
-// COPYDATASTRUCT::dwData of a hand-over, compared in all its bits.
-inline constexpr uint64_t kHandOverTag = 0x7a6f646568616e64;  // "zodehand"
-inline constexpr uint32_t kHandOverVersion = 1;
-
 // Windows caps a command line at 32,767 UTF-16 units, and each unit takes at
 // most 3 bytes of UTF-8 (a surrogate pair takes 4 for 2 units). One text
 // (an argument or the directory) therefore never needs more than this.
@@ -43,9 +41,8 @@ inline constexpr uint32_t kMaxHandOverArguments = 32768;
 // every length field); anything bigger is refused before it is looked at.
 inline constexpr size_t kMaxHandOverBytes = 1024 * 1024;
 
-// The message-only window of the running instance: its class, and its name,
-// which carries the decimal instance id.
-inline constexpr wchar_t kHandOverWindowClass[] = L"ZODEzedev.HandOver";
+// The name of the running instance's message-only window (its class is
+// kHandOverWindowClass): the prefix, then the decimal instance id.
 std::wstring HandOverWindowName(uint64_t instance_id);
 
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above

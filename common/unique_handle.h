@@ -4,6 +4,9 @@
 
 #include <objbase.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <bcrypt.h>
+#include <winhttp.h>
 
 #include <utility>
 
@@ -67,8 +70,8 @@ struct File {
   static void Close(pointer h) { ::CloseHandle(h); }
 };
 
-// FindFirstFileW's search handles, closed with FindClose.
-struct FileSearch {
+// FindFirstFileW's searches.
+struct FindFile {
   using pointer = HANDLE;
   static pointer Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(pointer h) { ::FindClose(h); }
@@ -104,6 +107,31 @@ struct Module {
   static void Close(pointer h) { ::FreeLibrary(h); }
 };
 
+struct BCryptAlgorithm {
+  using pointer = BCRYPT_ALG_HANDLE;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer h) { ::BCryptCloseAlgorithmProvider(h, 0); }
+};
+
+struct BCryptKey {
+  using pointer = BCRYPT_KEY_HANDLE;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer h) { ::BCryptDestroyKey(h); }
+};
+
+struct BCryptHash {
+  using pointer = BCRYPT_HASH_HANDLE;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer h) { ::BCryptDestroyHash(h); }
+};
+
+// Sessions, connections and requests alike.
+struct WinHttp {
+  using pointer = HINTERNET;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer h) { ::WinHttpCloseHandle(h); }
+};
+
 template <typename T>
 struct LocalMemory {
   using pointer = T;
@@ -122,12 +150,16 @@ struct CoTaskMemory {
 
 using UniqueKernelHandle = UniqueHandle<handle_traits::Kernel>;
 using UniqueFile = UniqueHandle<handle_traits::File>;
-using UniqueFileSearch = UniqueHandle<handle_traits::FileSearch>;
+using UniqueFindFile = UniqueHandle<handle_traits::FindFile>;
 using UniqueHKey = UniqueHandle<handle_traits::RegistryKey>;
 using UniqueHMenu = UniqueHandle<handle_traits::Menu>;
 using UniqueHIcon = UniqueHandle<handle_traits::Icon>;
 using UniqueHwnd = UniqueHandle<handle_traits::Window>;
 using UniqueHModule = UniqueHandle<handle_traits::Module>;
+using UniqueBCryptAlgorithm = UniqueHandle<handle_traits::BCryptAlgorithm>;
+using UniqueBCryptKey = UniqueHandle<handle_traits::BCryptKey>;
+using UniqueBCryptHash = UniqueHandle<handle_traits::BCryptHash>;
+using UniqueWinHttp = UniqueHandle<handle_traits::WinHttp>;
 template <typename T>
 using UniqueLocalPtr = UniqueHandle<handle_traits::LocalMemory<T>>;
 template <typename T>

@@ -3,7 +3,6 @@
 namespace {
 
 constexpr double kBaseDpi = 96.0;
-constexpr long long kLogicalDpi = 96;
 
 int32_t CenterOnAxis(LONG low, LONG high, double scale, int32_t length) {
   const int32_t span = static_cast<int32_t>(high - low);
@@ -12,13 +11,6 @@ int32_t CenterOnAxis(LONG low, LONG high, double scale, int32_t length) {
     origin = 0;
   }
   return static_cast<int32_t>(origin);
-}
-
-// ceil(logical * dpi / 96) in whole numbers: a floating-point scale such as
-// 100 / 96 is stored slightly too large and would round an exact 500 up to 501.
-LONG ScaleUp(int logical, UINT dpi) {
-  const long long product = static_cast<long long>(logical) * dpi;
-  return static_cast<LONG>((product + kLogicalDpi - 1) / kLogicalDpi);
 }
 
 }  // namespace
@@ -31,8 +23,4 @@ LogicalPoint CenteredOrigin(const RECT& work_area, UINT dpi, int32_t width, int3
 
 int32_t ScaleToDpi(int32_t logical, UINT dpi) {
   return static_cast<int32_t>(logical * (dpi / kBaseDpi));
-}
-
-SIZE MinimumClientSize(UINT dpi) {
-  return SIZE{ScaleUp(kMinimumLogicalClientWidth, dpi), ScaleUp(kMinimumLogicalClientHeight, dpi)};
 }

@@ -1,5 +1,5 @@
-// Arithmetic of the main window's geometry (placement, DPI scaling, minimum
-// size), kept free of Win32 calls so it can be checked against worked values.
+// Arithmetic of the main window's placement and DPI scaling, kept free of
+// Win32 calls so it can be checked against worked values.
 #ifndef COMMON_WINDOW_GEOMETRY_H_
 #define COMMON_WINDOW_GEOMETRY_H_
 
@@ -20,12 +20,5 @@ LogicalPoint CenteredOrigin(const RECT& work_area, UINT dpi, int32_t width, int3
 // A logical coordinate or length in physical pixels at `dpi`, truncated
 // toward zero.
 int32_t ScaleToDpi(int32_t logical, UINT dpi);
-
-// The smallest client area the main window may be dragged to, in logical units.
-inline constexpr int kMinimumLogicalClientWidth = 640;
-inline constexpr int kMinimumLogicalClientHeight = 480;
-
-// The logical minimum client area in physical pixels at `dpi`, rounded up.
-SIZE MinimumClientSize(UINT dpi);
 
 #endif  // COMMON_WINDOW_GEOMETRY_H_

@@ -167,7 +167,7 @@ std::vector<std::wstring> CrashDumpsBeyond(std::vector<std::wstring> names, size
 std::vector<std::wstring> ReadCrashDumpNames(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
-  UniqueFileSearch find(::FindFirstFileW((folder + kPattern).c_str(), &found));
+  UniqueFindFile find(::FindFirstFileW((folder + kPattern).c_str(), &found));
   if (!find) {
     return names;
   }

@@ -7,8 +7,21 @@
 ;   ICON          the application's icon
 ;   OUTFILE       the installer to write
 ;
-; Exit codes in silent mode (/S): 0 done, 3 tovarin.exe (or a library it loaded) is in use in the
-; install folder and nothing was changed; others are NSIS's own (1 cancelled, 2 aborted).
+; Every install goes into a staging folder inside the install folder and is then swapped in entry
+; by entry, so an install stopped half-way leaves the previous version whole; the next install
+; finishes or undoes what it finds.
+;
+; Update mode, for the running host that hands over to a downloaded installer:
+;   installer.exe /S /UPDATE /MUTEX=<instance mutex> /ARGS=<arguments file> /D=<folder>
+; waits until the instance's mutex is gone (at most 30 s), installs, and starts the new host with
+; the command-line tail held in the arguments file (UTF-16LE with a BOM, one line). When it gives
+; up, it changes nothing and starts the host that was there with that tail instead.
+;
+; Exit codes in silent mode (/S): 0 done; 3 tovarin.exe (or a library it loaded) is in use in the
+; install folder; 6 the files could not be staged or swapped in; in update mode also 4 the
+; instance did not quit in time and 5 the arguments file could not be read (the old host then
+; starts without arguments). Each of these leaves the install as it was. Others are NSIS's own
+; (1 cancelled, 2 aborted).
 
 Unicode true
 Target amd64-unicode
@@ -16,6 +29,7 @@ RequestExecutionLevel user
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
+!include FileFunc.nsh
 !include LogicLib.nsh
 !include MUI2.nsh
 !include "${FILES}"
@@ -29,7 +43,33 @@ SetCompressor /SOLID lzma
 !define RUN_VALUE "Kestrane VPN"
 !define SCHEME_KEY "Software\Classes\${LINK_SCHEME}"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define PRODUCT_KEY "Software\${PRODUCT}"
+!define UPDATES_KEY "${PRODUCT_KEY}\Updates"
+!define PRODUCT_DATA_FOLDER "$LOCALAPPDATA\${PRODUCT}"
+!define UPDATES_FOLDER "${PRODUCT_DATA_FOLDER}\updates"
 !define EXIT_IN_USE 3
+!define EXIT_STILL_RUNNING 4
+!define EXIT_BAD_ARGUMENTS_FILE 5
+!define EXIT_NOT_INSTALLED 6
+; Beside the install's own entries; never named by a file of the bundle.
+!define STAGING_FOLDER ".staging"
+!define PREVIOUS_FOLDER ".previous"
+!define INSTANCE_WAIT_MS 30000
+; The host lets go of its mutex a moment before its files are free.
+!define FILES_FREE_WAIT_MS 5000
+!define POLL_MS 100
+; A command line's worth of UTF-16 and the BOM.
+!define ARGUMENTS_FILE_MAX_BYTES 65536
+
+!define SYNCHRONIZE 0x00100000
+!define GENERIC_READ 0x80000000
+!define FILE_SHARE_READ 1
+!define OPEN_EXISTING 3
+!define INVALID_HANDLE_VALUE -1
+!define ERROR_FILE_NOT_FOUND 2
+!define UTF16_BOM 0xFEFF
+!define STARTUPINFOW_SIZE 104
+!define PROCESS_INFORMATION_SIZE 24
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -57,22 +97,8 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 ${PRODUCT}"
 
-; Sets $R9 to the first binary of the install folder that cannot be opened for writing. A running
-; program's executable and the libraries it loaded cannot, so this finds a running host without
-; looking for processes by name. Opening for appending changes nothing; a missing file is skipped
-; (opening it would create it).
-!macro FIND_FILE_IN_USE _file
-  ${If} $R9 == ""
-  ${AndIf} ${FileExists} "$INSTDIR\${_file}"
-    ClearErrors
-    FileOpen $R8 "$INSTDIR\${_file}" a
-    ${If} ${Errors}
-      StrCpy $R9 "${_file}"
-    ${Else}
-      FileClose $R8
-    ${EndIf}
-  ${EndIf}
-!macroend
+!include "${__FILEDIR__}/staged_install.nsh"
+!include "${__FILEDIR__}/update_mode.nsh"
 
 ; Half-replaced or half-removed is worse than untouched: stop before changing anything while the
 ; host runs from the install folder. Silent mode ends with EXIT_IN_USE.
@@ -92,6 +118,10 @@ FunctionEnd
 !macroend
 !insertmacro DEFINE_STOP_IF_IN_USE "" "updated"
 !insertmacro DEFINE_STOP_IF_IN_USE "un." "uninstalled"
+
+Function .onInit
+  Call ReadUpdateOptions
+FunctionEnd
 
 ; Whether the program of command line $R0 starts with the path $R1, letter case aside, whether the
 ; command quotes it ("C:\x\tovarin.exe" --autostart) or not (C:\x\tovarin.exe --autostart). With
@@ -159,11 +189,15 @@ FunctionEnd
 
 Section "${PRODUCT}" SectionHost
   SetShellVarContext current
-  Call StopIfInUse
+  Call SetInstallFolders
+  ${If} $UpdateMode == 1
+    Call PrepareUpdate
+  ${Else}
+    Call StopIfInUse
+  ${EndIf}
 
-  !insertmacro TOVARIN_INSTALL_FILES
+  !insertmacro INSTALL_STAGED
   SetOutPath "$INSTDIR"
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\${HOST_EXE}" "" "$INSTDIR\${HOST_EXE}" 0
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -179,6 +213,10 @@ Section "${PRODUCT}" SectionHost
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
   Call RegisterLinkScheme
+
+  ${If} $UpdateMode == 1
+    Call StartHost
+  ${EndIf}
 SectionEnd
 
 Section "Uninstall"
@@ -215,10 +253,17 @@ Section "Uninstall"
   ${OrIf} $R0 == $INSTDIR
     Delete "${SHORTCUT}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ; The host's record of accepted updates and its downloads.
+    DeleteRegKey HKCU "${UPDATES_KEY}"
+    DeleteRegKey /ifempty HKCU "${PRODUCT_KEY}"
+    RMDir /r "${UPDATES_FOLDER}"
+    RMDir "${PRODUCT_DATA_FOLDER}"
   ${EndIf}
 
   !insertmacro TOVARIN_REMOVE_FILES
   Delete "$INSTDIR\${UNINSTALLER}"
+  ; What an install stopped half-way staged.
+  RMDir /r "$INSTDIR\${STAGING_FOLDER}"
   RMDir "$INSTDIR"
 
   ; The host's logs and crash dumps of this user: nothing the user made. Their folder goes only

@@ -4,15 +4,19 @@
 The icon is a rounded square in a deep-blue to teal gradient carrying a white
 shield with a keyhole: the shield for the protected tunnel, the keyhole for
 the private connection. Eight 32-bit images (16 to 256 px) are written, each
-drawn at its own size with 4x4 supersampling so small sizes stay crisp.
+drawn at its own size with 4x4 supersampling so small sizes stay crisp. The
+256 px image is stored as a PNG, as Windows expects at that size; the others
+are plain bitmaps.
 
     python3 resources/make_icon.py resources/tovarin.ico
 """
 import math
 import struct
 import sys
+import zlib
 
 SIZES = (16, 20, 24, 32, 48, 64, 128, 256)
+PNG_SIZES = (256,)
 SAMPLES = 4
 
 TOP = (0x1B, 0x3A, 0x8C)
@@ -93,8 +97,53 @@ def bitmap_image(size):
     return header + pixels + mask
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def paeth(left, up, up_left):
+    estimate = left + up - up_left
+    near_left, near_up = abs(estimate - left), abs(estimate - up)
+    near_up_left = abs(estimate - up_left)
+    if near_left <= near_up and near_left <= near_up_left:
+        return left
+    return up if near_up <= near_up_left else up_left
+
+
+def filtered_rows(rows):
+    """Each RGBA row under the PNG filter that leaves the smallest sum of magnitudes, the usual
+    choice for images with gradients."""
+    stride = 4
+    previous = bytes(len(rows[0]))
+    for row in rows:
+        candidates = []
+        for kind in range(5):
+            out = bytearray()
+            for i, value in enumerate(row):
+                left = row[i - stride] if i >= stride else 0
+                up = previous[i]
+                up_left = previous[i - stride] if i >= stride else 0
+                predictor = (0, left, up, (left + up) // 2, paeth(left, up, up_left))[kind]
+                out.append((value - predictor) & 0xFF)
+            cost = sum(v if v < 128 else 256 - v for v in out)
+            candidates.append((cost, kind, bytes(out)))
+        _, kind, data = min(candidates)
+        yield bytes([kind]) + data
+        previous = row
+
+
+def png_image(size):
+    """A PNG icon image: 8-bit RGBA, straight alpha, top row first."""
+    rows = [bytes(c for b, g, r, a in row for c in (r, g, b, a)) for row in draw(size)]
+    rgba = 6
+    header = struct.pack(">IIBBBBB", size, size, 8, rgba, 0, 0, 0)
+    pixels = zlib.compress(b"".join(filtered_rows(rows)), 9)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", pixels)
+            + png_chunk(b"IEND", b""))
+
+
 def main(path):
-    images = [bitmap_image(size) for size in SIZES]
+    images = [png_image(size) if size in PNG_SIZES else bitmap_image(size) for size in SIZES]
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     entries = b""

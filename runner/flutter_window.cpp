@@ -1,8 +1,9 @@
 #include "runner/flutter_window.h"
 
+#include <optional>
 #include <utility>
 
-#include "bridge/desktop_bridge.h"
+#include "runner/desktop_parts.h"
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
@@ -10,6 +11,7 @@ FlutterWindow::FlutterWindow(const flutter::DartProject& project,
     : project_(project),
       instance_id_(instance_id),
       start_hidden_(start_hidden),
+      modal_loops_([this](bool running) { OnModalLoopsRunning(running); }),
       hand_over_(instance_id) {}
 
 FlutterWindow::~FlutterWindow() {
@@ -23,20 +25,15 @@ bool FlutterWindow::OnCreated() {
     return false;
   }
   const RECT frame = ClientArea();
-  // The previous controller, if any, goes only after the new one is in place.
-  auto previous_controller =
-      std::exchange(controller_, std::make_unique<flutter::FlutterViewController>(
-                                     frame.right - frame.left, frame.bottom - frame.top, project_));
-  previous_controller.reset();
+  controller_ = std::make_unique<flutter::FlutterViewController>(
+      frame.right - frame.left, frame.bottom - frame.top, project_);
   if (!controller_->engine() || !controller_->view()) {
+    // Its engine is gone with the failure: nothing more may reach it.
+    controller_.reset();
     return false;
   }
-
-  auto previous_bridge = std::exchange(
-      bridge_,
-      std::make_unique<DesktopBridge>(controller_->engine()->messenger(), Handle(), instance_id_));
-  previous_bridge.reset();
-
+  parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
+                                          instance_id_, modal_loops_);
   SetContent(controller_->view()->GetNativeWindow());
   controller_->engine()->SetNextFrameCallback([this]() { OnFirstFrame(); });
   // Makes the engine produce a frame after the callback is in place.
@@ -50,15 +47,15 @@ void FlutterWindow::OnFirstFrame() {
   }
   // Held until now: by its first frame the application listens for events.
   hand_over_.SetReceiver([this](const HandOver& hand_over) {
-    if (bridge_) {
-      bridge_->HandleSecondInstance(hand_over);
+    if (parts_) {
+      parts_->ReceiveHandOver(hand_over);
     }
   });
 }
 
 void FlutterWindow::OnDestroying() {
   hand_over_.Close();
-  std::exchange(bridge_, nullptr).reset();
+  std::exchange(parts_, nullptr).reset();
   std::exchange(controller_, nullptr).reset();
   Win32Window::OnDestroying();
 }
@@ -67,10 +64,14 @@ LRESULT FlutterWindow::HandleMessage(HWND window,
                                      UINT message,
                                      WPARAM wparam,
                                      LPARAM lparam) noexcept {
-  if (bridge_) {
-    if (std::optional<LRESULT> result = bridge_->HandleWindowMessage(message, wparam, lparam)) {
+  if (parts_) {
+    if (std::optional<LRESULT> result = parts_->HandleWindowMessage(message, wparam, lparam)) {
       return *result;
     }
+  }
+  if (message == WM_CLOSE) {
+    CarryOutClose();
+    return 0;
   }
   if (controller_) {
     if (std::optional<LRESULT> result =
@@ -82,4 +83,32 @@ LRESULT FlutterWindow::HandleMessage(HWND window,
     controller_->engine()->ReloadSystemFonts();
   }
   return Win32Window::HandleMessage(window, message, wparam, lparam);
+}
+
+void FlutterWindow::CarryOutClose() {
+  if (modal_loops_.running()) {
+    // Destroyed now, the parts and the engine would be gone under the loop's
+    // frames, which use them once it returns. The loops are ended instead,
+    // and the close is posted again once the last has returned: posted from
+    // inside one, it would come straight back.
+    close_pending_ = true;
+    modal_loops_.EndAll();
+    return;
+  }
+  Destroy();
+}
+
+void FlutterWindow::OnModalLoopsRunning(bool running) {
+  if (running) {
+    // A second start that hands over now is answered after the loop.
+    hand_over_.Pause();
+    return;
+  }
+  if (std::exchange(close_pending_, false)) {
+    // Posted: the frames of the loop that just returned are still on the
+    // stack. What the hand-over window holds goes with the window.
+    (void)::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    return;
+  }
+  hand_over_.Resume();
 }

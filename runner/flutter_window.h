@@ -1,5 +1,8 @@
 // The host's main window: runs the engine's view inside a Win32Window and
-// routes each message to the desktop bridge, then the engine, then the base.
+// composes the desktop parts around it. Each message goes to the tray icon,
+// the session watch and the window policy, then the engine, then the base.
+// It alone destroys what it holds, and never while one of its modal loops is
+// on the stack.
 #ifndef RUNNER_FLUTTER_WINDOW_H_
 #define RUNNER_FLUTTER_WINDOW_H_
 
@@ -9,10 +12,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/modal_loops.h"
 #include "runner/hand_over_window.h"
 #include "runner/win32_window.h"
 
-class DesktopBridge;
+class DesktopParts;
 
 class FlutterWindow : public Win32Window {
  public:
@@ -26,17 +30,26 @@ class FlutterWindow : public Win32Window {
 
  private:
   void OnFirstFrame();
+  // A close that every part let through: the window goes now, or, inside a
+  // modal loop, once the last loop has returned.
+  void CarryOutClose();
+  void OnModalLoopsRunning(bool running);
 
   flutter::DartProject project_;
   uint64_t instance_id_;
   bool start_hidden_;
+  // The tray menu, the program picker and the wait at the session's end run
+  // message loops inside this window's handlers.
+  ModalLoops modal_loops_;
+  bool close_pending_ = false;
   // Findable by second starts from construction, before the engine runs, until
-  // the window is destroyed; what arrives before the first frame is held.
+  // the window is destroyed; what arrives before the first frame, or during a
+  // modal loop, is held.
   HandOverWindow hand_over_;
-  // Both are released in OnDestroying, the bridge first: its channel uses
-  // the engine's messenger.
+  // Both are released in OnDestroying, the parts first: the bridge's channel
+  // uses the engine's messenger.
   std::unique_ptr<flutter::FlutterViewController> controller_;
-  std::unique_ptr<DesktopBridge> bridge_;
+  std::unique_ptr<DesktopParts> parts_;
 };
 
 #endif  // RUNNER_FLUTTER_WINDOW_H_

@@ -32,21 +32,38 @@ HandOverWindow::HandOverWindow(uint64_t instance_id) {
 }
 
 void HandOverWindow::SetReceiver(Receiver receiver) {
-  // The receiver is set only once the held hand-overs are out, so that one
-  // arriving while they are delivered queues behind them.
-  receiver_ = nullptr;
-  while (!pending_.empty()) {
-    const HandOver next = std::move(pending_.front());
-    pending_.erase(pending_.begin());
-    receiver(next);
-  }
   receiver_ = std::move(receiver);
+  DeliverPending();
+}
+
+void HandOverWindow::Pause() {
+  paused_ = true;
+}
+
+void HandOverWindow::Resume() {
+  paused_ = false;
+  DeliverPending();
 }
 
 void HandOverWindow::Close() {
   window_.reset();
   receiver_ = nullptr;
   pending_.clear();
+}
+
+void HandOverWindow::DeliverPending() {
+  if (delivering_) {
+    return;
+  }
+  delivering_ = true;
+  while (receiver_ && !paused_ && !pending_.empty()) {
+    const HandOver next = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    // A copy: the receiver may replace or drop itself while it runs.
+    const Receiver receiver = receiver_;
+    receiver(next);
+  }
+  delivering_ = false;
 }
 
 LRESULT CALLBACK HandOverWindow::WindowProc(HWND window,
@@ -76,16 +93,11 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
                copy->dwData == kHandOverTag ? LogLiteral("malformed") : LogLiteral("other-tag"));
     return FALSE;
   }
-  if (receiver_) {
-    // A copy: the receiver may replace or drop itself while it runs.
-    const Receiver receiver = receiver_;
-    receiver(*hand_over);
-    return TRUE;
-  }
   if (pending_.size() >= kMaxPending) {
     LogRefusal(copy->cbData, "queue-full");
     return FALSE;
   }
   pending_.push_back(std::move(*hand_over));
+  DeliverPending();
   return TRUE;
 }

@@ -1,8 +1,9 @@
 // The running instance's receiving end of the hand-over: a message-only
 // window that a second start finds by the instance id and sends its command
 // line to. It exists from before the engine runs until the main window goes,
-// so a hand-over that arrives while the application is still starting is
-// held until it can be delivered.
+// so a hand-over that arrives while the application is still starting, or
+// while the window is in one of its modal loops, is held until it can be
+// delivered.
 #ifndef RUNNER_HAND_OVER_WINDOW_H_
 #define RUNNER_HAND_OVER_WINDOW_H_
 
@@ -19,8 +20,8 @@ class HandOverWindow {
  public:
   using Receiver = std::function<void(const HandOver&)>;
 
-  // How many hand-overs are held for a receiver that is not there yet; more
-  // are refused, so a flood cannot grow the process without bound.
+  // How many hand-overs are held while they cannot be delivered; more are
+  // refused, so a flood cannot grow the process without bound.
   static constexpr size_t kMaxPending = 16;
 
   // Creates the window. Should that fail there is simply no window: second
@@ -37,6 +38,11 @@ class HandOverWindow {
   // it arrives.
   void SetReceiver(Receiver receiver);
 
+  // While paused, hand-overs are held as before a receiver is set; resuming
+  // delivers them in arrival order.
+  void Pause();
+  void Resume();
+
   // Destroys the window: second starts no longer find it, and nothing held
   // is delivered.
   void Close();
@@ -48,9 +54,15 @@ class HandOverWindow {
                                      LPARAM lparam) noexcept;
   // TRUE for a valid hand-over that was delivered or held, FALSE otherwise.
   LRESULT OnCopyData(const COPYDATASTRUCT* copy);
+  // Hands over what is held, oldest first, for as long as it may.
+  void DeliverPending();
 
   UniqueHwnd window_;
   Receiver receiver_;
+  bool paused_ = false;
+  // Set while a hand-over is being delivered, so that one arriving meanwhile
+  // queues behind it instead of overtaking it.
+  bool delivering_ = false;
   std::vector<HandOver> pending_;
 };
 

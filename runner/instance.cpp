@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <optional>
 
 #include "common/activation.h"
+#include "common/frozen_names.h"
+#include "common/utf.h"
 
 namespace {
 
@@ -14,18 +17,89 @@ constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr uint64_t kInstanceIdMask = 0x7fffffffull;
 constexpr DWORD kFindRetryMs = 50;
+// GetFullPathNameW asked again with the size it named; more tries than that
+// would mean the working directory keeps changing under it.
+constexpr int kFullPathAttempts = 3;
+
+bool IsSeparator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
 
 }  // namespace
 
 uint64_t ComputeInstanceId(const std::vector<std::string>& arguments) {
+  return HashInstanceId(InstanceIdentityText(DataDirectoryText(arguments)));
+}
+
+std::string DataDirectoryText(const std::vector<std::string>& arguments) {
   std::string data_dir;
   for (const std::string& argument : arguments) {
     if (argument.compare(0, kDataDirPrefixLength, kDataDirPrefix) == 0) {
       data_dir = argument.substr(kDataDirPrefixLength);
     }
   }
+  return data_dir;
+}
+
+std::string InstanceIdentityText(const std::string& data_dir) {
+  if (data_dir.empty()) {
+    return data_dir;
+  }
+  const std::optional<std::wstring> full_path = FullPathName(ToUtf16(data_dir));
+  if (!full_path) {
+    return data_dir;
+  }
+  const std::optional<std::wstring> canonical = CanonicalFullPath(*full_path);
+  return canonical ? ToUtf8(*canonical) : data_dir;
+}
+
+std::optional<std::wstring> FullPathName(const std::wstring& path) {
+  if (path.empty() || path.find(L'\0') != std::wstring::npos) {
+    return std::nullopt;
+  }
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < kFullPathAttempts; ++attempt) {
+    const DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) {
+      return std::nullopt;
+    }
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    // Too small: `length` is the size needed, terminator included.
+    buffer.resize(length);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::wstring> CanonicalFullPath(std::wstring full_path) {
+  // A separator after a drive's colon is the root itself, not a trailing one.
+  while (full_path.size() > 1 && IsSeparator(full_path.back()) &&
+         full_path[full_path.size() - 2] != L':') {
+    full_path.pop_back();
+  }
+  if (full_path.empty()) {
+    return full_path;
+  }
+  if (full_path.size() > INT_MAX) {
+    return std::nullopt;
+  }
+  // The invariant mapping, one letter for one, as the file system ignores
+  // case; no locale's rules (a Turkish dotted I, say).
+  const int length = static_cast<int>(full_path.size());
+  std::wstring upper(full_path.size(), L'\0');
+  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full_path.data(), length,
+                      upper.data(), length, nullptr, nullptr, 0) != length) {
+    return std::nullopt;
+  }
+  return upper;
+}
+
+uint64_t HashInstanceId(std::string_view bytes) {
   uint64_t hash = kFnvOffsetBasis;
-  for (const char c : data_dir) {
+  for (const char c : bytes) {
     hash ^= static_cast<uint8_t>(c);
     hash *= kFnvPrime;
   }
@@ -33,7 +107,7 @@ uint64_t ComputeInstanceId(const std::vector<std::string>& arguments) {
 }
 
 std::wstring InstanceMutexName(uint64_t instance_id) {
-  return L"Local\\ZODEzedev-" + std::to_wstring(instance_id);
+  return kInstanceMutexPrefix + std::to_wstring(instance_id);
 }
 
 InstanceClaim ClaimInstance(uint64_t instance_id) {

@@ -6,17 +6,43 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/hand_over.h"
 #include "common/unique_handle.h"
 
-// The low 31 bits of the 64-bit FNV-1a hash of the last "--data-dir=" value
-// (the empty text when there is none), hashed byte for byte.
+// The instance of a data directory, however its path is spelled: the low 31
+// bits of the 64-bit FNV-1a hash of the UTF-8 of its `InstanceIdentityText`.
+// No "--data-dir=" argument, or an empty value, hashes the empty text.
 uint64_t ComputeInstanceId(const std::vector<std::string>& arguments);
 
-// "Local\ZODEzedev-" followed by the decimal instance id.
+// What follows "--data-dir=" in the last argument that starts with it (the
+// prefix byte for byte); empty when there is none.
+std::string DataDirectoryText(const std::vector<std::string>& arguments);
+
+// The text hashed for a data directory: the UTF-8 of its canonical full path
+// (`FullPathName`, then `CanonicalFullPath`), or `data_dir` as given when it
+// is empty or no full path can be formed from it.
+std::string InstanceIdentityText(const std::string& data_dir);
+
+// The full path of `path` against the working directory, formed from the text
+// alone: no link, junction or short name is resolved, nothing need exist.
+// Empty when none can be formed (an empty path, or one holding a NUL).
+std::optional<std::wstring> FullPathName(const std::wstring& path);
+
+// A full path as one directory has it however it was spelled: without
+// trailing separators (a drive root keeps its own) and upper-cased as the file
+// system compares names, letter by letter and by no locale's rules. Empty when
+// the letters cannot be mapped.
+std::optional<std::wstring> CanonicalFullPath(std::wstring full_path);
+
+// The low 31 bits of the 64-bit FNV-1a hash of `bytes`.
+uint64_t HashInstanceId(std::string_view bytes);
+
+// kInstanceMutexPrefix followed by the decimal instance id.
 std::wstring InstanceMutexName(uint64_t instance_id);
 
 // Outcome of claiming the instance mutex.

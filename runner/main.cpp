@@ -16,6 +16,7 @@
 #include "runner/flutter_window.h"
 #include "runner/instance.h"
 #include "runner/library_search.h"
+#include "runner/message_loop.h"
 #include "tovarin_version.h"
 
 namespace {
@@ -128,13 +129,12 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   LogEvent(LogLevel::kInfo, "engine-started");
   window.SetQuitWhenDestroyed(true);
 
-  MSG message;
-  while (::GetMessageW(&message, nullptr, 0, 0)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
+  const int exit_code = RunMessageLoop();
+  // A loop that failed leaves the window up: it goes, and the engine with it,
+  // before COM does. After a normal end it is gone already.
+  window.Destroy();
 
   instance.mutex.reset();
   com.Uninitialize();
-  return LogExit(0);
+  return LogExit(exit_code);
 }

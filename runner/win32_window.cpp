@@ -144,7 +144,6 @@ void Win32Window::Destroy() {
     // failure means the window is already gone.
     (void)::DestroyWindow(handle_);
   }
-  UnregisterClassIfLastWindow();
 }
 
 void Win32Window::SetQuitWhenDestroyed(bool quit_when_destroyed) {

@@ -19,9 +19,9 @@ import sys
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(REPO / "tests" / "e2e"))
+sys.path.insert(0, str(REPO))
 
-from harness.session import WineError, WineSession  # noqa: E402
+from winesession import WineError, WineSession  # noqa: E402
 
 TOUR_TIMEOUT = 300
 SHOTS = ("window", "tray-menu", "balloon")

@@ -6,7 +6,9 @@ the end-to-end tests (pytest, tests/e2e).
 
 What is selected runs: --gtest_filter selects unit tests, pytest arguments (-k EXPR, a file, a
 node id) select end-to-end tests; with neither, everything runs. --keep leaves the session
-folder (logs, screenshots of failures) in /tmp. The last line is `tests: N passed, M failed`.
+folder (logs, screenshots of failures) in /tmp. The line before the last says how many launches
+were started again because Wine's loader failed to start them (winesession/loader.py); the last
+line is `tests: N passed, M failed`.
 Build first; TOVARIN_BUILD_DIR names the build folder (default: <repo>/build).
 """
 
@@ -20,9 +22,12 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent
 REPO = TESTS.parent
 E2E = TESTS / "e2e"
-sys.path.insert(0, str(E2E))
+sys.path.insert(0, str(REPO))
 
-from harness import WineSession  # noqa: E402
+sys.path.insert(1, str(E2E))
+
+from winesession import WineSession  # noqa: E402
+from harness.update_feed import FeedServer, prepare_release_sample  # noqa: E402
 
 UNIT_TIMEOUT = 600
 PYTEST_GRACE = 30
@@ -77,13 +82,27 @@ def parse_arguments(argv):
 SCALED_DPI = 144
 SCALED_DPI_SUITES = {
     "win32_window_test.cpp": "Win32WindowTest.*",
-    "tray_window_hook_test.cpp": "TrayHookTest.*",
+    "window_policy_test.cpp": "WindowPolicyTest.*",
     "tray_icon_test.cpp": "TrayIconTest.LoadsTheImageAtTheSmallIconSizeOfTheDpi",
 }
 SCALED_DPI_FILTER = "--gtest_filter=" + ":".join(SCALED_DPI_SUITES.values())
 
 
-def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_suites=()):
+def start_update_feed(session):
+    """The loopback feed the update engine's unit tests fetch from, and what they need to know of
+    it: its port, its folder (where they put manifests and installers) and the public key of a
+    manifest signed by `./dev sign-update`."""
+    server = FeedServer(session.root / "feed").start()
+    env = {
+        "TOVARIN_TEST_FEED_PORT": str(server.port),
+        "TOVARIN_TEST_FEED_DIR": session.windows_path(server.folder),
+        "TOVARIN_TEST_RELEASE_KEY": prepare_release_sample(server.folder),
+    }
+    return server, env
+
+
+def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_suites=(),
+                   extra_env=None):
     exe = build_dir / "tests" / "tovarin_unit_tests.exe"
     label = "unit tests" if dpi is None else "unit tests at %d DPI" % dpi
     print("=== %s: %s" % (label, exe), flush=True)
@@ -99,9 +118,11 @@ def run_unit_tests(session, build_dir, gtest_filter, tally, dpi=None, expected_s
     if dpi is not None:
         session.set_dpi(dpi)
     try:
+        env = dict(extra_env or {})
+        if dpi is not None:
+            env["TOVARIN_EXPECTED_DPI"] = str(dpi)
         code, output = session.run(argv, log=name + ".log", timeout=UNIT_TIMEOUT, check=False,
-                                   extra_env=None if dpi is None else
-                                   {"TOVARIN_EXPECTED_DPI": str(dpi)})
+                                   extra_env=env or None)
     except subprocess.TimeoutExpired:
         print("the unit tests did not end within %d s" % UNIT_TIMEOUT, flush=True)
         tally.failed += 1
@@ -190,6 +211,18 @@ def run_layout_check(tally):
         tally.failed += 1
 
 
+def report_retries(entries):
+    """How many launches Wine's loader failed and the harness started again, and which; those
+    failed on purpose by the tests of the retry are only counted apart."""
+    injected = [entry for entry in entries if entry["injected"]]
+    luck = [entry for entry in entries if not entry["injected"]]
+    for entry in luck:
+        print("started again: %s: %s (%s)" % (entry["test"] or "the runner", entry["what"],
+                                              entry["reason"]))
+    print("launches started again after Wine's loader failed: %d (and %d failed on purpose)"
+          % (len(luck), len(injected)), flush=True)
+
+
 def main(argv):
     keep, gtest_filter, pytest_args, run_unit, run_e2e = parse_arguments(argv)
     build_dir = Path(os.environ.get("TOVARIN_BUILD_DIR", REPO / "build")).resolve()
@@ -202,7 +235,11 @@ def main(argv):
         session = WineSession.create(keep=keep)
         print("Wine session %s on display %s" % (session.root, session.display), flush=True)
         if run_unit:
-            run_unit_tests(session, build_dir, gtest_filter, tally)
+            feed, feed_env = start_update_feed(session)
+            try:
+                run_unit_tests(session, build_dir, gtest_filter, tally, extra_env=feed_env)
+            finally:
+                feed.close()
             if gtest_filter is None:
                 run_unit_tests(session, build_dir, SCALED_DPI_FILTER, tally, dpi=SCALED_DPI,
                                expected_suites=[pattern.split(".")[0] for pattern in SCALED_DPI_SUITES.values()])
@@ -216,6 +253,7 @@ def main(argv):
         tally.failed += 1
     finally:
         if session is not None:
+            report_retries(session.retries.entries())
             session.close()
             if keep:
                 print("kept %s" % session.root)

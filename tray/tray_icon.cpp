@@ -1,9 +1,10 @@
 #include "tray/tray_icon.h"
 
+#include <cwchar>
 #include <utility>
 
-#include "common/encodable_lookup.h"
-#include "common/utf.h"
+#include "common/frozen_names.h"
+#include "common/registered_message.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ constexpr wchar_t kPersonalizeKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr wchar_t kSystemUsesLightTheme[] = L"SystemUsesLightTheme";
 constexpr wchar_t kDarkSuffix[] = L"-dark";
+// The setting name that WM_SETTINGCHANGE carries when light/dark mode flips.
+constexpr wchar_t kColorSetSetting[] = L"ImmersiveColorSet";
 
 bool IsHighSurrogate(wchar_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
@@ -23,6 +26,11 @@ bool IsLowSurrogate(wchar_t unit) {
 bool FileExists(const std::wstring& path) {
   // Anything of that name counts, a folder too.
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsColorSetChange(LPARAM lparam) {
+  const auto* setting = reinterpret_cast<const wchar_t*>(lparam);
+  return setting != nullptr && std::wcscmp(setting, kColorSetSetting) == 0;
 }
 
 }  // namespace
@@ -68,27 +76,68 @@ size_t TruncatedLength(const std::wstring& text, size_t capacity) {
   return limit;
 }
 
-TrayIcon::TrayIcon(HWND window, ShellNotifyIcon notify_icon)
-    : window_(window), notify_icon_(std::move(notify_icon)) {}
+TrayIcon::TrayIcon(HWND window, ModalLoops& modal_loops, ShellNotifyIcon notify_icon)
+    : window_(window),
+      modal_loops_(modal_loops),
+      notify_icon_(std::move(notify_icon)),
+      // A failed registration gives 0, which matches no message.
+      taskbar_created_message_(::RegisterWindowMessageW(kTaskbarCreatedMessageName)) {}
 
 TrayIcon::~TrayIcon() {
   RemoveTrayIcon();
 }
 
-void TrayIcon::SetTray(const flutter::EncodableMap& settings) {
-  icon_path_ = ToUtf16(GetString(settings, "icon").value_or(std::string()));
-  LoadThemedTrayIcon();
-  tooltip_ = ToUtf16(GetString(settings, "tooltip").value_or(std::string()));
-  rtl_ = GetBool(settings, "rtl").value_or(false);
-  menu_items_.clear();
-  if (const auto* items = FindAlternative<flutter::EncodableList>(settings, "items")) {
-    menu_items_ = ParseMenuItems(*items);
+std::optional<LRESULT> TrayIcon::HandleWindowMessage(UINT message,
+                                                     WPARAM,
+                                                     LPARAM lparam,
+                                                     TrayListener& listener) {
+  if (message == kTrayCallbackMessage) {
+    // Only the low word is the event; the icon id is not looked at.
+    HandleCallback(LOWORD(lparam), listener);
+    return 0;
   }
+  if (message == WM_SETTINGCHANGE) {
+    if (IsColorSetChange(lparam)) {
+      RecheckTheme();
+    }
+    // Left unhandled either way: the engine and the window follow the theme
+    // too.
+    return std::nullopt;
+  }
+  // Registered ids are only known at run time, so they cannot be cases.
+  if (IsRegisteredMessage(message, taskbar_created_message_)) {
+    RestoreAfterTaskbarRestart();
+    return 0;
+  }
+  return std::nullopt;
+}
+
+void TrayIcon::HandleCallback(UINT event, TrayListener& listener) {
+  switch (event) {
+    case WM_CONTEXTMENU:
+    case WM_RBUTTONUP:
+      if (const int id = ShowMenu(); id != 0) {
+        listener.OnTrayMenuChosen(id);
+      }
+      break;
+    case WM_LBUTTONUP:
+    case NIN_BALLOONUSERCLICK:
+      listener.OnTrayClicked();
+      break;
+    default:
+      // Moves, presses and double clicks are consumed without effect.
+      break;
+  }
+}
+
+void TrayIcon::Apply(const TraySettings& settings) {
+  settings_ = settings;
+  LoadThemedTrayIcon();
   UpdateTrayIcon();
 }
 
 void TrayIcon::LoadThemedTrayIcon() {
-  std::wstring candidate = icon_path_;
+  std::wstring candidate = settings_.icon_path;
   if (!TaskbarUsesLightTheme()) {
     std::wstring dark = DarkVariantPath(candidate);
     if (!dark.empty() && FileExists(dark)) {
@@ -127,7 +176,7 @@ void TrayIcon::UpdateTrayIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = icon_.get();
-  CopyTruncated(data.szTip, tooltip_);
+  CopyTruncated(data.szTip, settings_.tooltip);
   if (icon_added_) {
     // A refused modify leaves the icon as it was; the next update retries.
     (void)notify_icon_(NIM_MODIFY, &data);
@@ -168,7 +217,7 @@ void TrayIcon::ShowNotification(const std::wstring& title, const std::wstring& b
 }
 
 int TrayIcon::ShowMenu() {
-  const UniqueHMenu menu(BuildPopupMenu(menu_items_));
+  const UniqueHMenu menu = BuildPopupMenu(settings_.menu_items);
   if (!menu) {
     return 0;
   }
@@ -178,16 +227,21 @@ int TrayIcon::ShowMenu() {
   // The menu closes on a click elsewhere only when its owner is in front;
   // when the shell refuses, the menu still opens.
   (void)::SetForegroundWindow(window_);
-  const UINT flags = TrayMenuFlags(::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0, rtl_);
-  const BOOL command = ::TrackPopupMenu(menu.get(), flags, cursor.x, cursor.y, 0, window_, nullptr);
+  const UINT flags = TrayMenuFlags(::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0, settings_.rtl);
+  BOOL id = 0;
+  {
+    // EndMenu ends the menu this thread tracks, and this is the only one.
+    const ModalLoops::Scope loop = modal_loops_.Enter([] { (void)::EndMenu(); });
+    id = ::TrackPopupMenu(menu.get(), flags, cursor.x, cursor.y, 0, window_, nullptr);
+  }
   // Lets the shell see the menu's loop end, so that the next click on the
   // icon opens the menu again; nothing to do if the queue is full.
   (void)::PostMessageW(window_, WM_NULL, 0, 0);
-  return command;
+  return id;
 }
 
 void TrayIcon::RecheckTheme() {
-  if (icon_path_.empty()) {
+  if (settings_.icon_path.empty()) {
     return;
   }
   const std::wstring previous = loaded_icon_path_;

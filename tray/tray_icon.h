@@ -1,5 +1,6 @@
 // The one notification-area icon of the main window: its image (themed for a
-// light or dark taskbar), tooltip and menu tree, and the balloons shown from it.
+// light or dark taskbar), tooltip and menu, the balloons shown from it, and
+// the window messages that concern it.
 #ifndef TRAY_TRAY_ICON_H_
 #define TRAY_TRAY_ICON_H_
 
@@ -7,12 +8,13 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <flutter/encodable_value.h>
-
+#include "common/modal_loops.h"
 #include "common/unique_handle.h"
 #include "tray/tray_menu.h"
 
@@ -20,54 +22,87 @@
 inline constexpr UINT kTrayIconId = 1;
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 
+// Everything the application says about the icon at once.
+struct TraySettings {
+  // The image file; its "-dark" variant is preferred on a dark taskbar.
+  std::wstring icon_path;
+  std::wstring tooltip;
+  // The menu opens laid out right to left.
+  bool rtl = false;
+  std::vector<TrayMenuItem> menu_items;
+};
+
+// Told what the user did with the icon.
+class TrayListener {
+ public:
+  // A left click on the icon, or a click on one of its balloons.
+  virtual void OnTrayClicked() = 0;
+  // An entry of the menu was chosen: its id, never 0 (0 is no choice).
+  virtual void OnTrayMenuChosen(int32_t id) = 0;
+
+ protected:
+  ~TrayListener() = default;
+};
+
 // Hands one record to the notification area; Shell_NotifyIconW unless a test
 // watches the records.
 using ShellNotifyIcon = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
 
 class TrayIcon {
  public:
-  // `window` owns the icon and receives its callback message.
-  explicit TrayIcon(HWND window, ShellNotifyIcon notify_icon = &::Shell_NotifyIconW);
+  // `window` owns the icon and receives its messages; the menu's loop is
+  // counted in `modal_loops`.
+  TrayIcon(HWND window,
+           ModalLoops& modal_loops,
+           ShellNotifyIcon notify_icon = &::Shell_NotifyIconW);
   // Takes the icon out of the tray and destroys the image.
   ~TrayIcon();
 
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Applies a "setTray" map: every key absent resets its setting.
-  void SetTray(const flutter::EncodableMap& settings);
-  // Chooses the image file for the current taskbar theme and loads it when it
-  // is not the one loaded. Does not touch the tray.
-  void LoadThemedTrayIcon();
-  // Adds the icon, or modifies it, with the current image and tooltip.
-  void UpdateTrayIcon();
+  // Offered each message of the window before anyone else: the icon's
+  // callback (clicks and the menu, reported to `listener`), the taskbar's
+  // re-creation and the theme change. A value means handled.
+  std::optional<LRESULT> HandleWindowMessage(UINT message,
+                                             WPARAM wparam,
+                                             LPARAM lparam,
+                                             TrayListener& listener);
+
+  // Replaces every setting; the icon is added or updated when there is an
+  // image to show.
+  void Apply(const TraySettings& settings);
   void RemoveTrayIcon();
   // A balloon from the icon; nothing while the icon is not in the tray.
   void ShowNotification(const std::wstring& title, const std::wstring& body);
-  // Opens the menu at the cursor; the chosen command, or 0 when none was.
-  int ShowMenu();
-
-  // The system theme changed: reload and update only if the file changed.
-  void RecheckTheme();
-  // The taskbar was re-created and knows no icons: put ours back.
-  void RestoreAfterTaskbarRestart();
 
   HICON image() const { return icon_.get(); }
   const std::wstring& loaded_icon_path() const { return loaded_icon_path_; }
   bool icon_added() const { return icon_added_; }
 
  private:
+  void HandleCallback(UINT event, TrayListener& listener);
+  // Opens the menu at the cursor; the chosen id, or 0 when none was.
+  int ShowMenu();
+  // Chooses the image file for the current taskbar theme and loads it when it
+  // is not the one loaded. Does not touch the tray.
+  void LoadThemedTrayIcon();
+  // Adds the icon, or modifies it, with the current image and tooltip.
+  void UpdateTrayIcon();
+  // The system theme changed: reload and update only if the file changed.
+  void RecheckTheme();
+  // The taskbar was re-created and knows no icons: put ours back.
+  void RestoreAfterTaskbarRestart();
   // The icon's identity, the rest of the record zero.
   NOTIFYICONDATAW IdentityRecord() const;
 
   HWND window_;
+  ModalLoops& modal_loops_;
   ShellNotifyIcon notify_icon_;
+  UINT taskbar_created_message_;
   UniqueHIcon icon_;
   std::wstring loaded_icon_path_;
-  std::wstring icon_path_;
-  std::wstring tooltip_;
-  bool rtl_ = false;
-  std::vector<TrayMenuItem> menu_items_;
+  TraySettings settings_;
   bool icon_added_ = false;
 };
 

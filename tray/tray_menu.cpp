@@ -1,37 +1,6 @@
 #include "tray/tray_menu.h"
 
-#include <variant>
-
-#include "common/encodable_lookup.h"
-#include "common/unique_handle.h"
-#include "common/utf.h"
-
 namespace {
-
-TrayMenuItem ParseMenuItem(const flutter::EncodableMap& map) {
-  TrayMenuItem item;
-  // Only the int32 alternative counts: a number outside that range, which
-  // arrives as int64, is no command number at all.
-  if (const auto* id = FindAlternative<int32_t>(map, "id")) {
-    item.id = *id;
-  }
-  if (const auto* label = FindAlternative<std::string>(map, "label")) {
-    item.label = ToUtf16(*label);
-  }
-  if (const auto* enabled = FindAlternative<bool>(map, "enabled")) {
-    item.enabled = *enabled;
-  }
-  if (const auto* checked = FindAlternative<bool>(map, "checked")) {
-    item.checked = *checked;
-  }
-  if (const auto* separator = FindAlternative<bool>(map, "separator")) {
-    item.separator = *separator;
-  }
-  if (const auto* children = FindAlternative<flutter::EncodableList>(map, "children")) {
-    item.children = ParseMenuItems(*children);
-  }
-  return item;
-}
 
 // Appends one entry; an entry that cannot be appended is left out, and its
 // submenu, if any, destroyed with it.
@@ -53,7 +22,7 @@ void AppendMenuItem(HMENU menu, const TrayMenuItem& item) {
     (void)::AppendMenuW(menu, flags, identifier, item.label.c_str());
     return;
   }
-  UniqueHMenu submenu(BuildPopupMenu(item.children));
+  UniqueHMenu submenu = BuildPopupMenu(item.children);
   if (!submenu) {
     return;
   }
@@ -66,23 +35,13 @@ void AppendMenuItem(HMENU menu, const TrayMenuItem& item) {
 
 }  // namespace
 
-std::vector<TrayMenuItem> ParseMenuItems(const flutter::EncodableList& list) {
-  std::vector<TrayMenuItem> items;
-  for (const flutter::EncodableValue& element : list) {
-    if (const auto* map = std::get_if<flutter::EncodableMap>(&element)) {
-      items.push_back(ParseMenuItem(*map));
-    }
-  }
-  return items;
-}
-
-HMENU BuildPopupMenu(const std::vector<TrayMenuItem>& items) {
+UniqueHMenu BuildPopupMenu(const std::vector<TrayMenuItem>& items) {
   UniqueHMenu menu(::CreatePopupMenu());
   if (!menu) {
-    return nullptr;
+    return menu;
   }
   for (const TrayMenuItem& item : items) {
     AppendMenuItem(menu.get(), item);
   }
-  return menu.release();
+  return menu;
 }

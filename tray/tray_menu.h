@@ -1,5 +1,5 @@
-// The tray menu model: the tree the application describes in "setTray" and
-// the native popup menu built from it each time the menu opens.
+// The tray menu model: the tree of entries the application describes, and the
+// native popup menu built from it each time the menu opens.
 #ifndef TRAY_TRAY_MENU_H_
 #define TRAY_TRAY_MENU_H_
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <flutter/encodable_value.h>
+#include "common/unique_handle.h"
 
 struct TrayMenuItem {
   int32_t id = 0;
@@ -20,12 +20,8 @@ struct TrayMenuItem {
   std::vector<TrayMenuItem> children;
 };
 
-// The item maps of `list` in order; elements that are not maps are skipped.
-// Never fails.
-std::vector<TrayMenuItem> ParseMenuItems(const flutter::EncodableList& list);
-
-// A new popup menu for `items` (submenus included), or null when the popup
-// cannot be created. The caller destroys it with DestroyMenu.
-HMENU BuildPopupMenu(const std::vector<TrayMenuItem>& items);
+// A new popup menu for `items` (submenus included), or an empty owner when the
+// popup cannot be created. An entry that cannot be appended is left out.
+UniqueHMenu BuildPopupMenu(const std::vector<TrayMenuItem>& items);
 
 #endif  // TRAY_TRAY_MENU_H_

@@ -1,15 +1,21 @@
 #include "engine.h"
 
+#include <algorithm>
+#include <iostream>
+#include <optional>
 #include <utility>
 
+#include "consumed_messages.h"
 #include "host_api.h"
 #include "paths.h"
+#include "standin_engine.h"
 #include "window_class.h"
 
 namespace {
 
 const wchar_t kParkingWindowClass[] = L"STANDIN_ENGINE_PARKING";
 const UINT kDrainMessage = WM_APP + 1;
+const UINT kResponsesFromOtherThreadsMessage = WM_APP + 2;
 
 std::vector<uint8_t> CopyBytes(const uint8_t* data, size_t size) {
   if (data == nullptr) {
@@ -34,14 +40,34 @@ uint64_t IdFromHandle(Handle* handle) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
 }
 
+std::optional<std::vector<UINT>> ReadConsumedMessages() {
+  char buffer[1024] = {};
+  const DWORD length =
+      GetEnvironmentVariableA(STANDIN_CONSUMED_MESSAGES_VARIABLE, buffer, sizeof(buffer));
+  if (length == 0) {
+    return std::vector<UINT>();
+  }
+  if (length >= sizeof(buffer)) {
+    return std::nullopt;
+  }
+  return standin::ParseMessageList(std::string(buffer, length));
+}
+
 }  // namespace
 
 std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
     const FlutterDesktopEngineProperties& properties) {
+  std::optional<std::vector<UINT>> consumed = ReadConsumedMessages();
+  if (!consumed) {
+    std::cerr << STANDIN_CONSUMED_MESSAGES_VARIABLE << " is not a list of message numbers"
+              << std::endl;
+    return nullptr;
+  }
   if (!standin::EnsureWindowClass(kParkingWindowClass, &FlutterDesktopEngine::ParkingWindowProc)) {
     return nullptr;
   }
   std::unique_ptr<FlutterDesktopEngine> engine(new FlutterDesktopEngine());
+  engine->consumed_messages_ = std::move(*consumed);
   // Windows starts login items in another folder, so the working directory
   // says nothing about where the files are.
   const std::wstring base = standin::ExecutableFolder();
@@ -69,8 +95,7 @@ std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
     return nullptr;
   }
   engine->parking_window_.reset(parking);
-  engine->messenger_ = new FlutterDesktopMessenger();
-  engine->messenger_->engine = engine.get();
+  engine->messenger_ = new FlutterDesktopMessenger(engine.get());
   engine->app_engine_.engine = engine.get();
   engine->host_api_ = standin::MakeHostApi(&engine->app_engine_);
   return engine;
@@ -80,12 +105,19 @@ FlutterDesktopEngine::~FlutterDesktopEngine() {
   Stop();
   *alive_ = false;
   if (messenger_ != nullptr) {
-    // Intentionally leaked: the host may still hold and call it.
-    messenger_->engine = nullptr;
+    // Waits for an answer being sent from another thread; from here on the
+    // messenger is unavailable, and it lives on while anyone holds it.
+    messenger_->DetachEngine();
+    std::exchange(messenger_, nullptr)->Release();
   }
   if (parking_window_) {
     SetWindowLongPtrW(parking_window_.get(), GWLP_USERDATA, 0);
   }
+}
+
+bool FlutterDesktopEngine::Consumes(UINT message) const {
+  return std::find(consumed_messages_.begin(), consumed_messages_.end(), message) !=
+         consumed_messages_.end();
 }
 
 bool FlutterDesktopEngine::Run(int width, int height) {
@@ -260,10 +292,9 @@ void FlutterDesktopEngine::DeliverToHost(const std::string& channel,
     }
     return;
   }
+  // Kept also without a reply: the host answers every message all the same.
   const uint64_t id = ++last_response_id_;
-  if (reply.reply != nullptr) {
-    host_responses_[id] = reply;
-  }
+  host_responses_[id] = reply;
   FlutterDesktopMessage message{};
   message.struct_size = sizeof(message);
   message.channel = channel.c_str();
@@ -278,13 +309,42 @@ void FlutterDesktopEngine::DeliverToHost(const std::string& channel,
 void FlutterDesktopEngine::RespondToApp(const FlutterDesktopMessageResponseHandle* handle,
                                         const uint8_t* data,
                                         size_t size) {
-  const auto pending = host_responses_.find(IdFromHandle(handle));
-  if (pending == host_responses_.end()) {
+  if (GetCurrentThreadId() == thread_id_) {
+    RespondOnEngineThread(IdFromHandle(handle), CopyBytes(data, size));
     return;
+  }
+  // The caller holds the messenger's lock, which guards this list; the
+  // engine thread takes the whole list when woken.
+  responses_from_other_threads_.push_back({IdFromHandle(handle), CopyBytes(data, size)});
+  // A failed post leaves the answer queued for the next wake-up that works.
+  (void)PostMessageW(parking_window_.get(), kResponsesFromOtherThreadsMessage, 0, 0);
+}
+
+void FlutterDesktopEngine::TakeResponsesFromOtherThreads() {
+  std::vector<ResponseFromOtherThread> responses;
+  {
+    standin::ScopedMessengerLock lock(messenger_, "FlutterDesktopMessengerSendResponse");
+    responses.swap(responses_from_other_threads_);
+  }
+  for (ResponseFromOtherThread& response : responses) {
+    RespondOnEngineThread(response.id, std::move(response.data));
+  }
+}
+
+void FlutterDesktopEngine::RespondOnEngineThread(uint64_t id, Bytes data) {
+  const auto pending = host_responses_.find(id);
+  if (pending == host_responses_.end()) {
+    // Response handles are gone once answered, as the real engine frees them.
+    standin::EndOnFault("FlutterDesktopMessengerSendResponse",
+                        id != 0 && id <= last_response_id_ ? "response handle already answered"
+                                                           : "foreign response handle");
   }
   const AppReply reply = pending->second;
   host_responses_.erase(pending);
-  Enqueue([reply, bytes = CopyBytes(data, size)] {
+  if (reply.reply == nullptr) {
+    return;
+  }
+  Enqueue([reply, bytes = std::move(data)] {
     reply.reply(DataOrNull(bytes), bytes.size(), reply.user_data);
   });
 }
@@ -339,11 +399,13 @@ LRESULT CALLBACK FlutterDesktopEngine::ParkingWindowProc(HWND window,
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  } else if (message == kDrainMessage) {
+  } else if (message == kDrainMessage || message == kResponsesFromOtherThreadsMessage) {
     auto* engine =
         reinterpret_cast<FlutterDesktopEngine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (engine != nullptr) {
+    if (engine != nullptr && message == kDrainMessage) {
       engine->DrainTasks();
+    } else if (engine != nullptr) {
+      engine->TakeResponsesFromOtherThreads();
     }
     return 0;
   }

@@ -16,22 +16,20 @@
 
 #include "app_library.h"
 #include "flutter_windows.h"
+#include "handles.h"
+#include "messenger.h"
 #include "standin_app.h"
 #include "unique_handles.h"
 #include "view.h"
-
-struct FlutterDesktopMessenger {
-  // Null once the engine is gone; the messenger itself is never freed, so
-  // the host's late calls find it and do nothing.
-  FlutterDesktopEngine* engine = nullptr;
-};
 
 struct StandinEngine {
   FlutterDesktopEngine* engine = nullptr;
 };
 
-struct FlutterDesktopEngine {
+struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine> {
  public:
+  // Null, with a line on standard error, when the consumed-messages variable
+  // is malformed or the engine's window cannot be made.
   static std::unique_ptr<FlutterDesktopEngine> Create(
       const FlutterDesktopEngineProperties& properties);
   ~FlutterDesktopEngine();
@@ -42,6 +40,10 @@ struct FlutterDesktopEngine {
   // Loads and starts the application with a view of width x height. On
   // failure nothing of the attempt is left behind.
   bool Run(int width, int height);
+  bool owned_by_controller() const { return owned_by_controller_; }
+  void set_owned_by_controller() { owned_by_controller_ = true; }
+  // Whether the top-level window handling reports `message` handled.
+  bool Consumes(UINT message) const;
   // Shuts the application down and drops everything still queued for it.
   void Stop();
 
@@ -58,6 +60,7 @@ struct FlutterDesktopEngine {
                  size_t size,
                  FlutterDesktopBinaryReply reply,
                  void* user_data);
+  // From any thread, under the messenger's lock.
   void RespondToApp(const FlutterDesktopMessageResponseHandle* handle,
                     const uint8_t* data,
                     size_t size);
@@ -94,6 +97,10 @@ struct FlutterDesktopEngine {
     StandinReplyFn reply;
     void* user_data;
   };
+  struct ResponseFromOtherThread {
+    uint64_t id;
+    Bytes data;
+  };
 
   FlutterDesktopEngine() = default;
 
@@ -105,6 +112,8 @@ struct FlutterDesktopEngine {
   void RequestDrain();
   void DrainTasks();
   void DeliverToApp(const std::string& channel, const Bytes& data, HostReply reply);
+  void RespondOnEngineThread(uint64_t id, Bytes data);
+  void TakeResponsesFromOtherThreads();
   void DeliverToHost(const std::string& channel, const Bytes& data, AppReply reply);
   void RenderFrame();
   void DropPendingWork();
@@ -115,7 +124,12 @@ struct FlutterDesktopEngine {
   std::string dart_entrypoint_;
   std::vector<std::string> entrypoint_arguments_;
 
+  DWORD thread_id_ = GetCurrentThreadId();
+  std::vector<UINT> consumed_messages_;
+  bool owned_by_controller_ = false;
   FlutterDesktopMessenger* messenger_ = nullptr;
+  // Guarded by the messenger's lock.
+  std::vector<ResponseFromOtherThread> responses_from_other_threads_;
   StandinEngine app_engine_;
   StandinHostApi host_api_{};
   // Lets a drain notice that a task destroyed the engine.
@@ -137,7 +151,8 @@ struct FlutterDesktopEngine {
   std::map<std::string, HostHandler> host_handlers_;
   std::map<std::string, AppHandler> app_handlers_;
   // Outstanding answers, keyed by the never-reused number that the response
-  // handle stands for: a second or stale answer finds nothing.
+  // handle stands for. A number not here has been answered (up to the last
+  // one given) or was never given.
   uint64_t last_response_id_ = 0;
   std::map<uint64_t, AppReply> host_responses_;
   std::map<uint64_t, HostReply> app_responses_;

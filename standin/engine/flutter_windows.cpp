@@ -1,133 +1,103 @@
-// The exported engine and view controller functions.
+// The exported engine, view controller and view functions.
 #include "flutter_windows.h"
 
 #include <memory>
 
 #include "engine.h"
+#include "handles.h"
 
-struct FlutterDesktopViewController {
+struct FlutterDesktopViewController : standin::HandleObject<standin::HandleKind::kViewController> {
   std::unique_ptr<FlutterDesktopEngine> engine;
 };
+
+namespace {
+
+FlutterDesktopEngine* UnownedEngine(FlutterDesktopEngineRef engine, const char* function) {
+  if (standin::Checked(engine, function)->owned_by_controller()) {
+    standin::EndOnFault(function, "engine owned by a view controller");
+  }
+  return engine;
+}
+
+}  // namespace
 
 FlutterDesktopEngineRef FlutterDesktopEngineCreate(
     const FlutterDesktopEngineProperties* properties) {
   if (properties == nullptr) {
-    return nullptr;
+    standin::EndOnFault(__func__, "null properties");
   }
   return FlutterDesktopEngine::Create(*properties).release();
 }
 
 bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine) {
-  if (engine == nullptr) {
-    return false;
-  }
-  delete engine;
+  delete UnownedEngine(engine, __func__);
   return true;
 }
 
 FlutterDesktopMessengerRef FlutterDesktopEngineGetMessenger(FlutterDesktopEngineRef engine) {
-  return engine == nullptr ? nullptr : engine->messenger();
+  return standin::Checked(engine, __func__)->messenger();
 }
 
 void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine) {
-  if (engine != nullptr) {
-    engine->ReloadSystemFonts();
-  }
+  standin::Checked(engine, __func__)->ReloadSystemFonts();
 }
 
 void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef engine,
                                               FlutterDesktopVoidCallback callback,
                                               void* user_data) {
-  if (engine != nullptr) {
-    engine->SetNextFrameCallback(callback, user_data);
-  }
+  standin::Checked(engine, __func__)->SetNextFrameCallback(callback, user_data);
 }
 
 FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(int width,
                                                                    int height,
                                                                    FlutterDesktopEngineRef engine) {
-  if (engine == nullptr || !engine->Run(width, height)) {
+  // Taken whatever happens next: a failed creation destroys it here.
+  std::unique_ptr<FlutterDesktopEngine> owned(UnownedEngine(engine, __func__));
+  if (!owned->Run(width, height)) {
     return nullptr;
   }
+  owned->set_owned_by_controller();
   auto* controller = new FlutterDesktopViewController();
-  controller->engine.reset(engine);
+  controller->engine = std::move(owned);
   return controller;
 }
 
 void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef controller) {
-  delete controller;
+  delete standin::Checked(controller, __func__);
 }
 
 FlutterDesktopEngineRef FlutterDesktopViewControllerGetEngine(
     FlutterDesktopViewControllerRef controller) {
-  return controller == nullptr ? nullptr : controller->engine.get();
+  return standin::Checked(controller, __func__)->engine.get();
 }
 
 FlutterDesktopViewRef FlutterDesktopViewControllerGetView(
     FlutterDesktopViewControllerRef controller) {
-  return controller == nullptr ? nullptr : controller->engine->view();
+  return standin::Checked(controller, __func__)->engine->view();
 }
 
 void FlutterDesktopViewControllerForceRedraw(FlutterDesktopViewControllerRef controller) {
-  if (controller != nullptr) {
-    controller->engine->ScheduleFrame();
-  }
+  standin::Checked(controller, __func__)->engine->ScheduleFrame();
 }
 
 bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
-    FlutterDesktopViewControllerRef /*controller*/,
+    FlutterDesktopViewControllerRef controller,
     HWND /*hwnd*/,
-    UINT /*message*/,
+    UINT message,
     WPARAM /*wparam*/,
     LPARAM /*lparam*/,
-    LRESULT* /*result*/) {
+    LRESULT* result) {
   // The view keeps no state tied to the top-level window: it has no text
   // input, accessibility tree or DPI-dependent layout of its own, and resizes
-  // reach it through WM_SIZE once the host moves it. So every message goes on
-  // to the host's own handling.
-  return false;
+  // reach it through WM_SIZE once the host moves it. Only the messages a test
+  // chose are taken, as the real engine takes some.
+  if (!standin::Checked(controller, __func__)->engine->Consumes(message)) {
+    return false;
+  }
+  *result = 0;
+  return true;
 }
 
 HWND FlutterDesktopViewGetHWND(FlutterDesktopViewRef view) {
-  return view == nullptr ? nullptr : view->window();
-}
-
-bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger,
-                                 const char* channel,
-                                 const uint8_t* message,
-                                 size_t message_size) {
-  if (messenger == nullptr || messenger->engine == nullptr) {
-    return false;
-  }
-  return messenger->engine->SendToApp(channel, message, message_size, nullptr, nullptr);
-}
-
-bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
-                                          const char* channel,
-                                          const uint8_t* message,
-                                          size_t message_size,
-                                          FlutterDesktopBinaryReply reply,
-                                          void* user_data) {
-  if (messenger == nullptr || messenger->engine == nullptr) {
-    return false;
-  }
-  return messenger->engine->SendToApp(channel, message, message_size, reply, user_data);
-}
-
-void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
-                                         const FlutterDesktopMessageResponseHandle* handle,
-                                         const uint8_t* data,
-                                         size_t data_length) {
-  if (messenger != nullptr && messenger->engine != nullptr) {
-    messenger->engine->RespondToApp(handle, data, data_length);
-  }
-}
-
-void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger,
-                                        const char* channel,
-                                        FlutterDesktopMessageCallback callback,
-                                        void* user_data) {
-  if (messenger != nullptr && messenger->engine != nullptr) {
-    messenger->engine->SetHostHandler(channel, callback, user_data);
-  }
+  return standin::Checked(view, __func__)->window();
 }

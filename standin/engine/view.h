@@ -9,9 +9,10 @@
 #include <memory>
 
 #include "flutter_windows.h"
+#include "handles.h"
 #include "unique_handles.h"
 
-struct FlutterDesktopView {
+struct FlutterDesktopView : standin::HandleObject<standin::HandleKind::kView> {
  public:
   using PaintFunction = std::function<void(HDC dc, int width, int height)>;
 

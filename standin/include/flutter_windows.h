@@ -1,20 +1,24 @@
-// Flat C interface of the engine library (flutter_windows.dll).
+// Flat C interface of the engine library (flutter_windows.dll): the engine,
+// its view controller and view.
 //
 // The host reaches the engine only through these functions and the client
 // wrapper built on top of them. Everything here is called on the thread that
 // runs the message loop; the engine calls back on that thread too.
+//
+// Every handle given to a function must be live: a null, freed or foreign
+// one is a crash of the caller's making (the stand-in ends the process at
+// once; see standin_engine.h).
 #ifndef STANDIN_INCLUDE_FLUTTER_WINDOWS_H_
 #define STANDIN_INCLUDE_FLUTTER_WINDOWS_H_
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <windows.h>
 
-#ifdef FLUTTER_ENGINE_IMPLEMENTATION
-#define FLUTTER_EXPORT __declspec(dllexport)
-#else
-#define FLUTTER_EXPORT __declspec(dllimport)
-#endif
+#include "flutter_export.h"
+#include "flutter_messenger.h"
+#include "flutter_plugin_registrar.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,8 +27,22 @@ extern "C" {
 typedef struct FlutterDesktopEngine* FlutterDesktopEngineRef;
 typedef struct FlutterDesktopViewController* FlutterDesktopViewControllerRef;
 typedef struct FlutterDesktopView* FlutterDesktopViewRef;
-typedef struct FlutterDesktopMessenger* FlutterDesktopMessengerRef;
-typedef struct FlutterDesktopMessageResponseHandle FlutterDesktopMessageResponseHandle;
+
+typedef void (*FlutterDesktopVoidCallback)(void* user_data);
+
+// Which graphics adapter the engine should render with.
+typedef enum {
+  NoPreference,
+  LowPowerPreference,
+  HighPerformancePreference,
+} FlutterDesktopGpuPreference;
+
+// Which thread runs the application's code.
+typedef enum {
+  Default,
+  RunOnPlatformThread,
+  RunOnSeparateThread,
+} FlutterDesktopUIThreadPolicy;
 
 // What the engine needs to start the application. Relative paths resolve
 // against the folder of the executable, not the working directory.
@@ -37,44 +55,50 @@ typedef struct {
   int dart_entrypoint_argc;
   // Null when dart_entrypoint_argc is 0.
   const char** dart_entrypoint_argv;
+  // The stand-in has no adapter to choose and runs the application on the
+  // platform thread whatever the policy. Zero is each one's default.
+  FlutterDesktopGpuPreference gpu_preference;
+  FlutterDesktopUIThreadPolicy ui_thread_policy;
 } FlutterDesktopEngineProperties;
 
-// A message from the application to the host.
-typedef struct {
-  size_t struct_size;
-  const char* channel;
-  const uint8_t* message;
-  size_t message_size;
-  // Answer it exactly once with FlutterDesktopMessengerSendResponse.
-  const FlutterDesktopMessageResponseHandle* response_handle;
-} FlutterDesktopMessage;
-
-// An empty reply (data null, size 0) means the receiver had no handler or
-// did not implement the method.
-typedef void (*FlutterDesktopBinaryReply)(const uint8_t* data, size_t data_size, void* user_data);
-typedef void (*FlutterDesktopMessageCallback)(FlutterDesktopMessengerRef,
-                                              const FlutterDesktopMessage*,
-                                              void* user_data);
-typedef void (*FlutterDesktopVoidCallback)(void* user_data);
-
 // Engine lifetime. A created engine runs nothing until a view controller
-// is made for it.
+// is made for it. An engine that a view controller took may not be
+// destroyed here.
 FLUTTER_EXPORT FlutterDesktopEngineRef
 FlutterDesktopEngineCreate(const FlutterDesktopEngineProperties* properties);
 FLUTTER_EXPORT bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine);
+// Runs the engine without a view. The stand-in only runs with one: false.
+FLUTTER_EXPORT bool FlutterDesktopEngineRun(FlutterDesktopEngineRef engine,
+                                            const char* entry_point);
+// Runs the engine's due work for a caller with a message loop of its own;
+// answers the nanoseconds until more is due. The stand-in's work arrives as
+// messages to a window of its own, so nothing is ever due here.
+FLUTTER_EXPORT uint64_t FlutterDesktopEngineProcessMessages(FlutterDesktopEngineRef engine);
+// No reference is given: see FlutterDesktopMessengerAddRef.
 FLUTTER_EXPORT FlutterDesktopMessengerRef
 FlutterDesktopEngineGetMessenger(FlutterDesktopEngineRef engine);
+// The stand-in registers no plug-ins: null.
+FLUTTER_EXPORT FlutterDesktopPluginRegistrarRef
+FlutterDesktopEngineGetPluginRegistrar(FlutterDesktopEngineRef engine, const char* plugin_name);
 FLUTTER_EXPORT void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine);
 // The callback runs once, on the UI thread, after the next frame the view
 // has painted; a later registration replaces an earlier one.
 FLUTTER_EXPORT void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef engine,
                                                              FlutterDesktopVoidCallback callback,
                                                              void* user_data);
+// Offers a message of a top-level window other than the view's to the
+// engine. The stand-in keeps no such windows: false, not handled.
+FLUTTER_EXPORT bool FlutterDesktopEngineProcessExternalWindowMessage(FlutterDesktopEngineRef engine,
+                                                                     HWND hwnd,
+                                                                     UINT message,
+                                                                     WPARAM wparam,
+                                                                     LPARAM lparam,
+                                                                     LRESULT* result);
 
 // View controller: takes ownership of the engine, starts the application and
 // creates its view. Null when the application files cannot be loaded.
-// A failed creation does NOT take the engine: the caller still destroys it
-// with FlutterDesktopEngineDestroy.
+// The engine is taken in either case: a failed creation destroys it at once,
+// so the caller must not use or destroy it afterwards.
 FLUTTER_EXPORT FlutterDesktopViewControllerRef
 FlutterDesktopViewControllerCreate(int width, int height, FlutterDesktopEngineRef engine);
 // Ends the view and the engine it owns.
@@ -86,7 +110,8 @@ FlutterDesktopViewControllerGetView(FlutterDesktopViewControllerRef controller);
 FLUTTER_EXPORT void FlutterDesktopViewControllerForceRedraw(
     FlutterDesktopViewControllerRef controller);
 // Offers a message of the top-level window to the engine. Returns true when
-// the engine handled it, with the result in *result.
+// the engine handled it, with the result in *result; the host's own handling
+// must then not run.
 FLUTTER_EXPORT bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
     FlutterDesktopViewControllerRef controller,
     HWND hwnd,
@@ -101,30 +126,6 @@ FLUTTER_EXPORT HWND FlutterDesktopViewGetHWND(FlutterDesktopViewRef view);
 FLUTTER_EXPORT UINT FlutterDesktopGetDpiForMonitor(HMONITOR monitor);
 // Re-binds the engine's own standard streams after the host opened a console.
 FLUTTER_EXPORT void FlutterDesktopResyncOutputStreams(void);
-
-// Messaging. Messages and replies are delivered asynchronously, in order, on
-// the UI thread. After the engine is gone every call here is a no-op.
-FLUTTER_EXPORT bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger,
-                                                const char* channel,
-                                                const uint8_t* message,
-                                                size_t message_size);
-FLUTTER_EXPORT bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger,
-                                                         const char* channel,
-                                                         const uint8_t* message,
-                                                         size_t message_size,
-                                                         FlutterDesktopBinaryReply reply,
-                                                         void* user_data);
-FLUTTER_EXPORT void FlutterDesktopMessengerSendResponse(
-    FlutterDesktopMessengerRef messenger,
-    const FlutterDesktopMessageResponseHandle* handle,
-    const uint8_t* data,
-    size_t data_length);
-// A null callback removes the channel's handler; messages to a channel with
-// no handler get an empty reply.
-FLUTTER_EXPORT void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger,
-                                                       const char* channel,
-                                                       FlutterDesktopMessageCallback callback,
-                                                       void* user_data);
 
 #ifdef __cplusplus
 }

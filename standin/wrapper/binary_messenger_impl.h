@@ -10,7 +10,25 @@
 
 namespace flutter {
 
-// The BinaryMessenger over the engine's flat messenger functions.
+// One counted reference to the engine's messenger: the messenger object
+// stays valid while it lives, even after the engine has gone.
+class MessengerReference {
+ public:
+  explicit MessengerReference(FlutterDesktopMessengerRef messenger)
+      : messenger_(FlutterDesktopMessengerAddRef(messenger)) {}
+  ~MessengerReference() { FlutterDesktopMessengerRelease(messenger_); }
+
+  MessengerReference(const MessengerReference&) = delete;
+  MessengerReference& operator=(const MessengerReference&) = delete;
+
+  FlutterDesktopMessengerRef get() const { return messenger_; }
+
+ private:
+  FlutterDesktopMessengerRef messenger_;
+};
+
+// The BinaryMessenger over the engine's flat messenger functions. It holds a
+// reference to the messenger for as long as it lives.
 class BinaryMessengerImpl : public BinaryMessenger {
  public:
   explicit BinaryMessengerImpl(FlutterDesktopMessengerRef messenger);
@@ -19,6 +37,7 @@ class BinaryMessengerImpl : public BinaryMessenger {
   BinaryMessengerImpl(const BinaryMessengerImpl&) = delete;
   BinaryMessengerImpl& operator=(const BinaryMessengerImpl&) = delete;
 
+  // Both need the engine: they may not be called after it has gone.
   void Send(const std::string& channel,
             const uint8_t* message,
             size_t message_size,
@@ -26,7 +45,7 @@ class BinaryMessengerImpl : public BinaryMessenger {
   void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) override;
 
  private:
-  FlutterDesktopMessengerRef messenger_;
+  MessengerReference messenger_;
   // Each handler lives at a fixed address that the engine holds as the
   // channel's user data.
   std::map<std::string, std::unique_ptr<BinaryMessageHandler>> handlers_;

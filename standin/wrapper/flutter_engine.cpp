@@ -20,8 +20,12 @@ FlutterEngine::FlutterEngine(const DartProject& project) {
   properties.dart_entrypoint = project.dart_entrypoint().c_str();
   properties.dart_entrypoint_argc = static_cast<int>(argv.size());
   properties.dart_entrypoint_argv = argv.empty() ? nullptr : argv.data();
+  properties.gpu_preference = NoPreference;
+  properties.ui_thread_policy = Default;
   engine_ = FlutterDesktopEngineCreate(&properties);
-  messenger_ = std::make_unique<BinaryMessengerImpl>(FlutterDesktopEngineGetMessenger(engine_));
+  if (engine_ != nullptr) {
+    messenger_ = std::make_unique<BinaryMessengerImpl>(FlutterDesktopEngineGetMessenger(engine_));
+  }
 }
 
 FlutterEngine::~FlutterEngine() {

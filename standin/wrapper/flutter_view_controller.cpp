@@ -6,14 +6,17 @@ namespace flutter {
 
 FlutterViewController::FlutterViewController(int width, int height, const DartProject& project)
     : engine_(std::make_unique<FlutterEngine>(project)) {
-  // The engine is handed over only once the controller exists: a failed
-  // creation leaves it with (and destroyed by) the FlutterEngine.
-  controller_ = FlutterDesktopViewControllerCreate(width, height, engine_->engine_);
+  if (engine_->engine_ == nullptr) {
+    std::cerr << "Failed to create view controller." << std::endl;
+    return;
+  }
+  // Given up first: the engine belongs to the controller even when its
+  // creation fails, which then destroys it.
+  controller_ = FlutterDesktopViewControllerCreate(width, height, engine_->RelinquishEngine());
   if (controller_ == nullptr) {
     std::cerr << "Failed to create view controller." << std::endl;
     return;
   }
-  engine_->RelinquishEngine();
   view_ = std::make_unique<FlutterView>(FlutterDesktopViewControllerGetView(controller_));
 }
 
@@ -24,18 +27,13 @@ FlutterViewController::~FlutterViewController() {
 }
 
 void FlutterViewController::ForceRedraw() {
-  if (controller_ != nullptr) {
-    FlutterDesktopViewControllerForceRedraw(controller_);
-  }
+  FlutterDesktopViewControllerForceRedraw(controller_);
 }
 
 std::optional<LRESULT> FlutterViewController::HandleTopLevelWindowProc(HWND window,
                                                                        UINT message,
                                                                        WPARAM wparam,
                                                                        LPARAM lparam) {
-  if (controller_ == nullptr) {
-    return std::nullopt;
-  }
   LRESULT result = 0;
   if (FlutterDesktopViewControllerHandleTopLevelWindowProc(controller_, window, message, wparam,
                                                            lparam, &result)) {

@@ -164,7 +164,7 @@ bool ReadString(ByteReader* reader, EncodableValue* value) {
   if (!reader->ReadBytes(text.data(), size)) {
     return false;
   }
-  *value = std::move(text);
+  *value = EncodableValue(std::move(text));
   return true;
 }
 
@@ -177,7 +177,7 @@ bool ReadUint8List(ByteReader* reader, EncodableValue* value) {
   if (!reader->ReadBytes(bytes.data(), size)) {
     return false;
   }
-  *value = std::move(bytes);
+  *value = EncodableValue(std::move(bytes));
   return true;
 }
 
@@ -196,7 +196,7 @@ bool ReadTypedList(ByteReader* reader,
       return false;
     }
   }
-  *value = std::move(list);
+  *value = EncodableValue(std::move(list));
   return true;
 }
 
@@ -217,7 +217,7 @@ bool ReadList(ByteReader* reader, EncodableValue* value, size_t depth) {
     }
     list.push_back(std::move(element));
   }
-  *value = std::move(list);
+  *value = EncodableValue(std::move(list));
   return true;
 }
 
@@ -237,7 +237,7 @@ bool ReadMap(ByteReader* reader, EncodableValue* value, size_t depth) {
     // A repeated key keeps its last value.
     map.insert_or_assign(std::move(key), std::move(entry));
   }
-  *value = std::move(map);
+  *value = EncodableValue(std::move(map));
   return true;
 }
 
@@ -251,17 +251,17 @@ bool ReadValueAtDepth(ByteReader* reader, EncodableValue* value, size_t depth) {
       *value = EncodableValue();
       return true;
     case kTrue:
-      *value = true;
+      *value = EncodableValue(true);
       return true;
     case kFalse:
-      *value = false;
+      *value = EncodableValue(false);
       return true;
     case kInt32: {
       int32_t number = 0;
       if (!reader->ReadInt32(&number)) {
         return false;
       }
-      *value = number;
+      *value = EncodableValue(number);
       return true;
     }
     case kInt64: {
@@ -269,7 +269,7 @@ bool ReadValueAtDepth(ByteReader* reader, EncodableValue* value, size_t depth) {
       if (!reader->ReadInt64(&number)) {
         return false;
       }
-      *value = number;
+      *value = EncodableValue(number);
       return true;
     }
     case kFloat64: {
@@ -277,7 +277,7 @@ bool ReadValueAtDepth(ByteReader* reader, EncodableValue* value, size_t depth) {
       if (!reader->ReadAlignment(sizeof(double)) || !reader->ReadFloat64(&number)) {
         return false;
       }
-      *value = number;
+      *value = EncodableValue(number);
       return true;
     }
     case kLargeInt:

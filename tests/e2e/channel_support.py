@@ -4,6 +4,7 @@ cases of one module, the InstanceId of a data directory, and the registry read b
 """
 
 import contextlib
+import ntpath
 import queue
 import time
 
@@ -62,9 +63,15 @@ def quiet_events(probe):
 
 
 def instance_id(data_dir):
-    """The low 31 bits of the 64-bit FNV-1a hash of the --data-dir= text."""
+    """The InstanceId of an absolute --data-dir= path: the low 31 bits of the 64-bit FNV-1a hash
+    of its canonical form, the full path without a trailing separator (a drive root keeps its
+    own), upper-cased letter for letter as Windows' invariant upper-casing does (a letter whose
+    upper case is longer, such as "\u00df", stays as it is)."""
+    assert ntpath.isabs(data_dir), data_dir
+    canonical = "".join(
+        c.upper() if len(c.upper()) == 1 else c for c in ntpath.normpath(data_dir))
     value = 0xCBF29CE484222325
-    for byte in data_dir.encode("utf-8"):
+    for byte in canonical.encode("utf-8"):
         value = ((value ^ byte) * 0x100000001B3) % 2**64
     return value & 0x7FFFFFFF
 

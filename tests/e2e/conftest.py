@@ -72,9 +72,8 @@ class Hosts:
         return self.new().start(args, **options)
 
 
-@pytest.fixture
-def hosts(request, wine, launch_exe, probe_bundle):
-    made = Hosts(wine, launch_exe, probe_bundle)
+def _hosts(request, wine, launch_exe, bundle):
+    made = Hosts(wine, launch_exe, bundle)
     yield made
     report = getattr(request.node, "report_call", None)
     failed = report is not None and report.failed
@@ -86,6 +85,24 @@ def hosts(request, wine, launch_exe, probe_bundle):
             print(host.report())
     for host in made.made:
         host.kill()
+
+
+@pytest.fixture
+def hosts(request, wine, launch_exe, probe_bundle):
+    yield from _hosts(request, wine, launch_exe, probe_bundle)
+
+
+@pytest.fixture(scope="session")
+def switch_bundle(build_dir):
+    """The host built through TOVARIN_ENGINE=flutter against build/standin-sdk, with the probe app
+    (./dev test builds it in build/engine-switch)."""
+    return _built(build_dir / "engine-switch" / "bundle", "bundle of build/engine-switch (./dev test)")
+
+
+@pytest.fixture
+def switch_hosts(request, wine, launch_exe, switch_bundle):
+    """Like hosts, on the switch build's bundle."""
+    yield from _hosts(request, wine, launch_exe, switch_bundle)
 
 
 @pytest.fixture

@@ -21,7 +21,7 @@ WINDOW_CLASS = "ZODEzedev.HandOver"
 
 
 def window_name(data_dir):
-    """The window of the instance for the text after "--data-dir="."""
+    """The window of the instance for an absolute path after "--data-dir="."""
     return "ZODEzedev.HandOver-%d" % instance_id(data_dir)
 
 

@@ -65,7 +65,7 @@ PROBE_CRASHES = [
 def test_a_crash_in_the_host_is_dumped_logged_and_ends_with_its_code(
     hosts, wine, no_crash_dialog, kind, exit_code, name, code
 ):
-    data_dir = "crash " + kind
+    data_dir = "C:\\crash " + kind
     forget_log(wine, instance_id(data_dir))
     host = hosts.start(["--data-dir=" + data_dir])
     host.wait_state(lambda s: s.visible)
@@ -97,7 +97,7 @@ RUNTIME_CRASHES = [
 def test_a_failure_in_the_hosts_own_module_is_dumped_logged_and_ends_with_its_code(
     wine, runtime_crash, no_crash_dialog, arguments, status, name, code, exception
 ):
-    instance = instance_id("runtime " + " ".join(arguments))
+    instance = instance_id("C:\\runtime " + " ".join(arguments))
     forget_log(wine, instance)
     kind, *rest = arguments
     ended, output = wine.run(["wine", str(runtime_crash), kind, str(instance)] + rest,
@@ -108,7 +108,7 @@ def test_a_failure_in_the_hosts_own_module_is_dumped_logged_and_ends_with_its_co
 
 
 def test_seven_crashes_leave_the_newest_five_dumps(wine, runtime_crash, no_crash_dialog):
-    instance = instance_id("seven crashes")
+    instance = instance_id("C:\\seven crashes")
     forget_log(wine, instance)
     for _ in range(7):
         status, output = wine.run(
@@ -123,10 +123,10 @@ def test_seven_crashes_leave_the_newest_five_dumps(wine, runtime_crash, no_crash
 
 
 def test_a_clean_run_leaves_no_dump(hosts, wine, no_crash_dialog):
-    host = hosts.start(["--data-dir=clean run"])
+    host = hosts.start(["--data-dir=C:\\clean run"])
     host.wait_state(lambda s: s.visible)
     host.probe.call("quit")
 
     assert host.wait_exit() == 0
-    assert crash_dumps(wine, instance_id("clean run")) == []
-    assert fields(log_texts(wine, instance_id("clean run"))[-1]) == ("exit", {"code": "0"})
+    assert crash_dumps(wine, instance_id("C:\\clean run")) == []
+    assert fields(log_texts(wine, instance_id("C:\\clean run"))[-1]) == ("exit", {"code": "0"})

@@ -158,12 +158,12 @@ def test_second_start_brings_the_running_instance_forward_once(hosts, wine):
 
 
 def test_activation_for_another_instance_is_swallowed(hosts, activate_message):
-    own = instance_id("swallow")
-    host = hosts.start(["--data-dir=swallow"])
+    own = instance_id("C:\\Swallow")
+    host = hosts.start(["--data-dir=C:\\swallow\\"])
     _minimised(host)
 
     # The whole 64-bit wParam decides, not only its low 32 bits.
-    for foreign in (instance_id("other"), own + 2**32, own ^ 1, 0):
+    for foreign in (instance_id("C:\\Other"), own + 2**32, own ^ 1, 0):
         assert host.probe.post(activate_message, foreign) == 1
     assert quiet_events(host.probe) == []
     assert host.probe.state().iconic

@@ -41,7 +41,7 @@ def test_second_start_hands_over_its_arguments_and_working_directory(hosts, wine
 
 
 def test_second_start_while_the_first_is_still_starting(hosts, wine):
-    data_dir = "--data-dir=starting"
+    data_dir = "--data-dir=C:\\Starting"
     # The app holds its own start, and so the engine's, until released: the hand-over window is
     # there, the bridge is not.
     first = hosts.start([data_dir], hold=True)
@@ -69,7 +69,7 @@ def test_second_start_for_another_data_directory_changes_nothing(hosts):
 
 
 def test_hostile_payloads_are_refused_and_change_nothing(hosts, wine, copydata):
-    data_dir = "hostile"
+    data_dir = "C:\\Hostile"
     first = hosts.start(["--hidden", "--data-dir=" + data_dir])
     first.wait_frames(1)
     good = encode(["a"], "C:\\")
@@ -105,7 +105,7 @@ def test_hostile_payloads_are_refused_and_change_nothing(hosts, wine, copydata):
 
 
 def test_seeded_mutations_never_pass_a_malformed_payload(hosts, wine, copydata):
-    data_dir = "mutations"
+    data_dir = "C:\\Mutations"
     first = hosts.start(["--hidden", "--data-dir=" + data_dir])
     first.wait_frames(1)
     link = "tovarin://import?list=https%3A%2F%2Fexample.com%2Fservers.json"

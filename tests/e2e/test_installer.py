@@ -449,7 +449,7 @@ def test_installed_binaries_are_stripped_and_their_debug_information_kept(
     }
     for binary in binaries:
         relative = binary.relative_to(stage)
-        debug = build_dir / "debug" / (str(relative) + ".debug")
+        debug = build_dir / "debug" / "bundle" / (str(relative) + ".debug")
         shipped = sections(binary)
         assert not [s for s in shipped if s.startswith(".debug")], relative
         assert objdump("-t", binary).split("SYMBOL TABLE:")[1].strip() == "no symbols", relative
@@ -462,4 +462,5 @@ def test_installed_binaries_are_stripped_and_their_debug_information_kept(
         assert link.read_bytes().split(b"\0")[0] == debug.name.encode()
         assert ".debug_info" in sections(debug)
     # The host's own code, not only the runtime libraries, has line information.
-    assert b"flutter_window.cpp" in (build_dir / "debug" / "tovarin.exe.debug").read_bytes()
+    host_debug = build_dir / "debug" / "bundle" / "tovarin.exe.debug"
+    assert b"flutter_window.cpp" in host_debug.read_bytes()

@@ -28,19 +28,19 @@ def _fresh(wine, *data_dirs):
 
 
 def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wine):
-    _fresh(wine, "log run")
+    _fresh(wine, "C:\\log run")
     traced = {"WINEDEBUG": "+loaddll"}
-    first = hosts.start(["--data-dir=log run", "--hidden"], env=traced)
+    first = hosts.start(["--data-dir=C:\\log run", "--hidden"], env=traced)
     first.wait_frames(1)
     second = hosts.new()
-    second.start(["--data-dir=log run", "two", "three"], probe=False, env=traced)
+    second.start(["--data-dir=C:\\log run", "two", "three"], probe=False, env=traced)
     assert second.wait_exit() == 0
     assert first.probe.call("quit") == Success(None)
     assert first.wait_exit() == 0
 
-    version = _events(wine, "log run")[0][1]["version"]
+    version = _events(wine, "C:\\log run")[0][1]["version"]
     assert re.fullmatch(r"\d+\.\d+\.\d+\.\d+", version)
-    assert _events(wine, "log run") == [
+    assert _events(wine, "C:\\log run") == [
         ("start", {"version": version, "process": str(first.pid()), "hidden": "yes",
                    "arguments": "2", "instance": "first"}),
         ("engine-started", {}),
@@ -55,19 +55,19 @@ def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wi
 
 
 def test_two_data_directories_write_two_files(hosts, wine):
-    _fresh(wine, "log one", "log two")
-    hosts.start(["--data-dir=log one"]).wait_frames(1)
-    hosts.start(["--data-dir=log two"]).wait_frames(1)
+    _fresh(wine, "C:\\log one", "C:\\log two")
+    hosts.start(["--data-dir=C:\\log one"]).wait_frames(1)
+    hosts.start(["--data-dir=C:\\log two"]).wait_frames(1)
 
-    assert log_path(wine, instance_id("log one")) != log_path(wine, instance_id("log two"))
-    for data_dir in ("log one", "log two"):
+    assert log_path(wine, instance_id("C:\\log one")) != log_path(wine, instance_id("C:\\log two"))
+    for data_dir in ("C:\\log one", "C:\\log two"):
         events = _events(wine, data_dir)
         assert [e[0] for e in events] == ["start", "engine-started"]
         assert events[0][1]["instance"] == "first"
 
 
 def test_the_log_holds_no_argument_link_or_payload_and_holds_back_a_flood(hosts, wine, copydata):
-    data_dir = "private"
+    data_dir = "C:\\private"
     _fresh(wine, data_dir)
     first = hosts.start(["--data-dir=" + data_dir, "--account=secret-argument"])
     first.wait_state(lambda s: s.visible)

@@ -11,6 +11,8 @@ import pytest
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ICON_GROUP = 101
 ICON_SIZES = [16, 20, 24, 32, 48, 64, 128, 256]
+# Windows expects the largest image PNG-compressed; the smaller ones are bitmaps.
+PNG_ICON_SIZES = [256]
 WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -46,7 +48,7 @@ def _image_size_and_depth(data):
     return width, double_height // 2, bit_count
 
 
-def test_icon_group_has_eight_32_bit_images(exe, listed):
+def test_icon_group_has_eight_32_bit_images_the_largest_as_png(exe, listed):
     assert (RT_GROUP_ICON, str(ICON_GROUP)) in listed
     group = _raw(exe, RT_GROUP_ICON, ICON_GROUP)
     _, kind, count = struct.unpack("<HHH", group[:6])
@@ -55,11 +57,14 @@ def test_icon_group_has_eight_32_bit_images(exe, listed):
     assert kind == 1
     sizes = sorted(width or 256 for width, *_ in entries)
     assert sizes == ICON_SIZES
-    for width, height, _, _, _, bit_count, _, image_id in entries:
+    for width, height, _, _, _, bit_count, length, image_id in entries:
         assert (width, bit_count) == (height, 32)
         assert (RT_ICON, str(image_id)) in listed
         size = width or 256
-        assert _image_size_and_depth(_raw(exe, RT_ICON, image_id)) == (size, size, 32)
+        image = _raw(exe, RT_ICON, image_id)
+        assert len(image) == length
+        assert _image_size_and_depth(image) == (size, size, 32)
+        assert image.startswith(PNG_SIGNATURE) == (size in PNG_ICON_SIZES), size
 
 
 def _project_version():

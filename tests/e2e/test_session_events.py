@@ -75,11 +75,14 @@ class EndSession:
         return self.answer
 
 
-def test_session_end_waits_until_the_application_quits(hosts):
-    app = hosts.start(["--data-dir=session-end"])
-    app.wait_frames(1)
+def test_session_end_waits_until_the_application_quits(hosts, wine, build_dir):
+    tool = built_tool(build_dir, "tray_icon")
+    app, hwnd = _app_with_tray_icon(hosts, wine, tool)
 
     ending = EndSession(app)
+    # The icon goes as the wait begins. The probe is inside that WM_ENDSESSION by then, so the
+    # ping reaches it in a read of its own, not behind the send in the same one.
+    wait_until(lambda: tray_icon_present(wine, tool, hwnd), lambda p: not p, what="no icon")
     # The host still answers the app meanwhile: the handler runs the message loop.
     app.probe.ping()
     time.sleep(0.5)
@@ -106,8 +109,8 @@ def tray_icon_present(wine, tool, hwnd):
     return output.split()[-1] == "present"
 
 
-def test_session_end_removes_the_tray_icon_first(hosts, wine, build_dir):
-    tool = built_tool(build_dir, "tray_icon")
+def _app_with_tray_icon(hosts, wine, tool):
+    """A host whose tray icon is in the tray, and its window handle."""
     app = hosts.start(["--data-dir=session-end"])
     app.wait_frames(1)
     icon = app.dir / "tray.ico"
@@ -118,6 +121,12 @@ def test_session_end_removes_the_tray_icon_first(hosts, wine, build_dir):
         wait_until(lambda: tray_icon_present(wine, tool, hwnd), bool, timeout=5, what="an icon")
     except AssertionError:
         pytest.skip("this build puts no icon into the tray")
+    return app, hwnd
+
+
+def test_session_end_removes_the_tray_icon_first(hosts, wine, build_dir):
+    tool = built_tool(build_dir, "tray_icon")
+    app, hwnd = _app_with_tray_icon(hosts, wine, tool)
 
     ending = EndSession(app)
     wait_until(lambda: tray_icon_present(wine, tool, hwnd), lambda p: not p, what="no icon")

@@ -14,8 +14,10 @@ def test_view_controller_failure_ends_with_1_and_no_window(hosts, missing):
     host = hosts.new(without=[missing])
     host.start(probe=False, watch=True)
 
+    # The failed controller's engine is gone: a message passed to it afterwards would end the
+    # stand-in with a handle fault (exit code 70 and a line of its own) instead.
     assert host.wait_exit() == 1
-    assert VIEW_CONTROLLER_FAILED in host.stderr.splitlines()
+    assert host.stderr.splitlines() == [VIEW_CONTROLLER_FAILED]
     assert [w for w in host.windows() if w[1]] == []
 
 

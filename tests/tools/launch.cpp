@@ -1,7 +1,8 @@
 // Starts a program with an exact Windows command line, which a Linux argv cannot carry (quotes,
 // blanks, unpaired surrogates), waits for it and returns its exit code.
 //
-//   launch.exe [--watch CLASS] <working directory or -> <command line as hex of UTF-16LE>
+//   launch.exe [--watch CLASS] [--loader-fault create|kernel32]
+//              <working directory or -> <command line as hex of UTF-16LE>
 //
 // Standard handles are inherited. Own lines on standard output start with "launch: ":
 //   launch: pid N                           once the child runs (its Windows process id)
@@ -9,7 +10,13 @@
 //                                           owned by the child appears or changes visibility
 //   launch: exit 0xCODE                     once the child has ended: all 32 bits of its exit
 //                                           code, of which Linux sees only the low 8
-// Exit codes of its own: 120 bad usage, 121 the child could not be started.
+// Exit codes of its own: 120 bad usage, 121 the child could not be started ("launch:
+// CreateProcessW failed, error N" on standard error).
+//
+// --loader-fault fails this launch as Wine's loader now and then does, for the tests of the
+// harness that starts such a launch again: "create" as CreateProcessW failing with error 1359,
+// "kernel32" as a child that ends, before running any code of its own, with Wine's message that
+// it could not load kernel32.dll.
 #include <windows.h>
 
 #include <cstdio>
@@ -24,6 +31,20 @@ namespace {
 constexpr int kUsageError = 120;
 constexpr int kStartError = 121;
 constexpr DWORD kWatchIntervalMs = 5;
+// STATUS_DLL_NOT_FOUND, with which Wine ends a process whose kernel32.dll failed to load.
+constexpr DWORD kDllNotFoundStatus = 0xC0000135;
+
+enum class LoaderFault { kNone, kCreate, kKernel32 };
+
+std::optional<LoaderFault> ParseLoaderFault(const std::wstring& name) {
+  if (name == L"create") {
+    return LoaderFault::kCreate;
+  }
+  if (name == L"kernel32") {
+    return LoaderFault::kKernel32;
+  }
+  return std::nullopt;
+}
 
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') {
@@ -96,7 +117,8 @@ void WaitWatching(HANDLE process, WatchState& state) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: launch.exe [--watch CLASS] <cwd|-> <hex of UTF-16LE command line>\n");
+               "usage: launch.exe [--watch CLASS] [--loader-fault create|kernel32] <cwd|-> "
+               "<hex of UTF-16LE command line>\n");
   return kUsageError;
 }
 
@@ -105,8 +127,20 @@ int Usage() {
 int wmain(int argc, wchar_t** argv) {
   int next = 1;
   std::optional<std::wstring> watch_class;
-  if (argc > next + 1 && std::wstring(argv[next]) == L"--watch") {
-    watch_class = argv[next + 1];
+  LoaderFault fault = LoaderFault::kNone;
+  while (argc > next + 1) {
+    const std::wstring option = argv[next];
+    if (option == L"--watch") {
+      watch_class = argv[next + 1];
+    } else if (option == L"--loader-fault") {
+      const std::optional<LoaderFault> parsed = ParseLoaderFault(argv[next + 1]);
+      if (!parsed) {
+        return Usage();
+      }
+      fault = *parsed;
+    } else {
+      break;
+    }
     next += 2;
   }
   if (argc != next + 2) {
@@ -128,8 +162,15 @@ int wmain(int argc, wchar_t** argv) {
   // CreateProcessW may write into the command line buffer.
   std::wstring buffer = *command_line;
   buffer.push_back(L'\0');
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      cwd == L"-" ? nullptr : cwd.c_str(), &startup, &info)) {
+  BOOL created = FALSE;
+  if (fault == LoaderFault::kCreate) {
+    SetLastError(ERROR_INTERNAL_ERROR);
+  } else {
+    const DWORD flags = fault == LoaderFault::kKernel32 ? CREATE_SUSPENDED : 0;
+    created = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                             cwd == L"-" ? nullptr : cwd.c_str(), &startup, &info);
+  }
+  if (!created) {
     std::fprintf(stderr, "launch: CreateProcessW failed, error %lu\n", GetLastError());
     return kStartError;
   }
@@ -137,6 +178,16 @@ int wmain(int argc, wchar_t** argv) {
   UniqueKernelHandle thread(info.hThread);
   std::printf("launch: pid %lu\n", info.dwProcessId);
   std::fflush(stdout);
+  if (fault == LoaderFault::kKernel32) {
+    // The child never ran: it ends as Wine ends one whose loader failed, with its message on
+    // the standard error that the child would have written to.
+    std::fprintf(stderr, "wine: could not load kernel32.dll, status %lx\n", kDllNotFoundStatus);
+    std::fflush(stderr);
+    if (!TerminateProcess(process.get(), kDllNotFoundStatus)) {
+      std::fprintf(stderr, "launch: TerminateProcess failed, error %lu\n", GetLastError());
+      return kStartError;
+    }
+  }
 
   if (watch_class) {
     WatchState state{info.dwProcessId, *watch_class, {}};

@@ -7,12 +7,12 @@
 
 #include "bridge/autostart.h"
 #include "bridge_test_support.h"
+#include "encodable_literals.h"
 
 namespace {
 
 using bridge_test::BridgeTest;
 using bridge_test::Reply;
-using flutter::EncodableMap;
 using flutter::EncodableValue;
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -78,7 +78,7 @@ class BridgeAutostartTest : public BridgeTest {
 struct AutostartCase {
   const char* name;
   std::optional<std::wstring> before;
-  EncodableMap arguments;
+  test_support::Map arguments;
   std::optional<std::wstring> after;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge_test_support.h"
+#include "encodable_literals.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ using bridge_test::EventNames;
 using bridge_test::kChannel;
 using bridge_test::PumpPending;
 using bridge_test::Reply;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 using namespace std::string_literals;
 
@@ -139,8 +141,8 @@ TEST_F(BridgeDispatchTest, HideThenShowBringsTheWindowBackRestored) {
 
 TEST_F(BridgeDispatchTest, DestroyingTheBridgeUnregistersTheChannel) {
   ASSERT_TRUE(messenger_.HasHandler(kChannel));
-  window_.set_bridge(nullptr);
-  bridge_.reset();
+  window_.set_parts(nullptr);
+  parts_.reset();
   EXPECT_FALSE(messenger_.HasHandler(kChannel));
 }
 

@@ -12,14 +12,18 @@
 
 #include "bridge/program_picker.h"
 #include "bridge_test_support.h"
+#include "common/modal_loops.h"
 #include "common/utf.h"
+#include "encodable_literals.h"
+#include "inside_loop.h"
 
 namespace {
 
 using bridge_test::BridgeTest;
 using bridge_test::Reply;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 
 constexpr int kFileTypeComboId = 1136;
@@ -237,6 +241,21 @@ class DialogUser {
 
 DialogUser* DialogUser::active_ = nullptr;
 
+// Ends the dialog through the counted loops once it shows, as a close of the
+// main window does.
+class DialogEnder : public test_support::LoopEnder {
+ public:
+  explicit DialogEnder(ModalLoops& loops)
+      : LoopEnder(
+            loops,
+            [] { return !ThreadDialogs().empty(); },
+            [] {
+              for (HWND dialog : ThreadDialogs()) {
+                (void)::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+              }
+            }) {}
+};
+
 // The title the system gives a file-open dialog that is not given one.
 std::wstring SystemDialogTitle(HWND owner) {
   ComPtr<IFileOpenDialog> dialog;
@@ -291,7 +310,7 @@ TEST_F(BridgePickProgramTest, ChosenFileComesBackExactly) {
   const std::wstring program = MakeProgramFile();
   {
     DialogUser user(program);
-    EXPECT_EQ(PickProgram(hwnd(), L"", L""), program);
+    EXPECT_EQ(PickProgram(hwnd(), L"", L"", modal_loops_), program);
     EXPECT_TRUE(user.saw_dialog());
   }
   {
@@ -301,6 +320,26 @@ TEST_F(BridgePickProgramTest, ChosenFileComesBackExactly) {
     ASSERT_EQ(outcome.reply_count, 1u);
     EXPECT_EQ(outcome.reply.kind, Reply::Kind::kSuccess);
     EXPECT_EQ(outcome.reply.value, EncodableValue(ToUtf8(program)));
+  }
+}
+
+TEST_F(BridgePickProgramTest, EndedFromInsideItsLoopTheDialogAnswersAsCancelled) {
+  MakeProgramFile();
+  {
+    DialogEnder ender(modal_loops_);
+    EXPECT_EQ(PickProgram(hwnd(), L"", L"", modal_loops_), L"");
+    EXPECT_EQ(ender.depth_seen(), 1u);
+    EXPECT_EQ(modal_loops_.depth(), 0u);
+  }
+  {
+    DialogEnder ender(modal_loops_);
+    const Outcome outcome = Call("pickProgram", EncodableValue(EncodableMap{}));
+    // The call is counted too, until it has answered.
+    EXPECT_EQ(ender.depth_seen(), 2u);
+    EXPECT_EQ(modal_loops_.depth(), 0u);
+    ASSERT_EQ(outcome.reply_count, 1u);
+    EXPECT_EQ(outcome.reply.kind, Reply::Kind::kSuccess);
+    EXPECT_TRUE(outcome.reply.value.IsNull());
   }
 }
 

@@ -1,6 +1,7 @@
 // Shared pieces of the bridge tests: a real hidden top-level window that
-// offers its messages to the bridge first (as the host window does), and a
-// fixture joining it to a bridge on the fake messenger.
+// offers its messages to the desktop parts first (as the host window does),
+// and a fixture joining it to the parts with their bridge on the fake
+// messenger.
 #ifndef TESTS_UNIT_BRIDGE_TEST_SUPPORT_H_
 #define TESTS_UNIT_BRIDGE_TEST_SUPPORT_H_
 
@@ -17,10 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/desktop_bridge.h"
+#include "common/modal_loops.h"
 #include "common/unique_handle.h"
 #include "fake_messenger.h"
 #include "message_pump.h"
+#include "runner/desktop_parts.h"
 
 namespace bridge_test {
 
@@ -65,7 +67,7 @@ inline std::vector<std::string> EventNames(const FakeMessenger& messenger) {
 }
 
 // A hidden top-level window whose procedure offers every message to the
-// attached bridge before the default handling.
+// attached parts before the default handling.
 class HookedWindow {
  public:
   explicit HookedWindow(DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0) {
@@ -73,7 +75,7 @@ class HookedWindow {
                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), this));
   }
   ~HookedWindow() {
-    bridge_ = nullptr;
+    parts_ = nullptr;
     if (!::IsWindow(window_.get())) {
       // Already destroyed by its own close handling.
       (void)window_.release();
@@ -83,7 +85,7 @@ class HookedWindow {
   HookedWindow& operator=(const HookedWindow&) = delete;
 
   HWND hwnd() const { return window_.get(); }
-  void set_bridge(DesktopBridge* bridge) { bridge_ = bridge; }
+  void set_parts(DesktopParts* parts) { parts_ = parts; }
 
  private:
   static const wchar_t* ClassName() {
@@ -105,9 +107,9 @@ class HookedWindow {
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<HookedWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self != nullptr && self->bridge_ != nullptr) {
+    if (self != nullptr && self->parts_ != nullptr) {
       if (const std::optional<LRESULT> handled =
-              self->bridge_->HandleWindowMessage(message, wparam, lparam)) {
+              self->parts_->HandleWindowMessage(message, wparam, lparam)) {
         return *handled;
       }
     }
@@ -115,20 +117,25 @@ class HookedWindow {
   }
 
   UniqueHwnd window_;
-  DesktopBridge* bridge_ = nullptr;
+  DesktopParts* parts_ = nullptr;
 };
 
-// A bridge on the fake messenger, attached to a real hidden window.
+// The parts with their bridge on the fake messenger, attached to a real
+// hidden window. Unlike the host's window, this one closes at once when a
+// close gets past the parts, modal loop or not.
 class BridgeTest : public ::testing::Test {
  protected:
   explicit BridgeTest(DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0)
       : window_(style, ex_style),
-        bridge_(std::make_unique<DesktopBridge>(&messenger_, window_.hwnd(), kInstanceId)) {
-    window_.set_bridge(bridge_.get());
+        parts_(std::make_unique<DesktopParts>(window_.hwnd(),
+                                              &messenger_,
+                                              kInstanceId,
+                                              modal_loops_)) {
+    window_.set_parts(parts_.get());
   }
   ~BridgeTest() override {
-    window_.set_bridge(nullptr);
-    bridge_.reset();
+    window_.set_parts(nullptr);
+    parts_.reset();
   }
 
   struct Outcome {
@@ -150,9 +157,17 @@ class BridgeTest : public ::testing::Test {
 
   HWND hwnd() const { return window_.hwnd(); }
 
+  // The events sent so far, decoded, from the `first`th on.
+  std::vector<Event> EventsFrom(size_t first) const {
+    std::vector<Event> events = DecodeEvents(messenger_);
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(first));
+    return events;
+  }
+
   FakeMessenger messenger_;
+  ModalLoops modal_loops_;
   HookedWindow window_;
-  std::unique_ptr<DesktopBridge> bridge_;
+  std::unique_ptr<DesktopParts> parts_;
 };
 
 }  // namespace bridge_test

@@ -11,15 +11,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "encodable_literals.h"
 #include "wire_bytes.h"
 
 namespace {
 
 using flutter::CustomEncodableValue;
-using flutter::EncodableList;
-using flutter::EncodableMap;
+// Literal tables: the wrapper's own conversions are explicit.
+using EncodableList = test_support::List;
+using EncodableMap = test_support::Map;
 using flutter::EncodableValue;
 using flutter::MethodCall;
 using flutter::MethodResultFunctions;
@@ -42,7 +45,7 @@ std::unique_ptr<EncodableValue> Decode(const Bytes& bytes) {
 EncodableValue NestedLists(int depth) {
   EncodableValue value;
   for (int i = 0; i < depth; ++i) {
-    value = EncodableList{value};
+    value = EncodableValue(EncodableList{value});
   }
   return value;
 }
@@ -114,8 +117,8 @@ TEST(CodecTest, RoundTripsEveryAlternative) {
       EncodableValue(std::vector<float>{}),
       EncodableValue(std::vector<float>{1.5f, -0.25f, 3.0f}),
       EncodableValue(EncodableList{}),
-      EncodableValue(EncodableList(253, EncodableValue(1))),
-      EncodableValue(EncodableList(254, EncodableValue(true))),
+      EncodableValue(flutter::EncodableList(253, EncodableValue(1))),
+      EncodableValue(flutter::EncodableList(254, EncodableValue(true))),
       EncodableValue(EncodableMap{}),
       EncodableValue(
           EncodableMap{{EncodableValue("items"),
@@ -316,9 +319,11 @@ TEST(CodecTest, EncodesMethodCallsAndEnvelopesAsGoldenBytes) {
       {"success without a value", codec.EncodeSuccessEnvelope(), {0, 0}},
       {"error without details", codec.EncodeErrorEnvelope("bad_args", "setTray expects a map"),
        Concat({{1, 7, 8}, Ascii("bad_args"), {7, 21}, Ascii("setTray expects a map"), {0}})},
+      // An empty message travels as null, not as an empty string.
       {"error with an empty message and details",
        codec.EncodeErrorEnvelope("e", "", &one),
-       {1, 7, 1, 'e', 7, 0, 3, 1, 0, 0, 0}},
+       {1, 7, 1, 'e', 0, 3, 1, 0, 0, 0}},
+      {"error with only a code", codec.EncodeErrorEnvelope("e"), {1, 7, 1, 'e', 0, 0}},
   };
   for (const EnvelopeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +344,22 @@ TEST(CodecTest, EncodesMethodCallsAndEnvelopesAsGoldenBytes) {
   EXPECT_EQ(EncodeCall("x", std::make_unique<EncodableValue>(custom)), Bytes{});
 }
 
+// As in the engine's wrapper, no value comes into being where none was
+// written: every conversion to EncodableValue is explicit.
+static_assert(!std::is_convertible_v<const char*, EncodableValue>);
+static_assert(!std::is_convertible_v<std::string, EncodableValue>);
+static_assert(!std::is_convertible_v<bool, EncodableValue>);
+static_assert(!std::is_convertible_v<int32_t, EncodableValue>);
+static_assert(!std::is_convertible_v<double, EncodableValue>);
+static_assert(!std::is_convertible_v<flutter::EncodableList, EncodableValue>);
+static_assert(!std::is_convertible_v<flutter::EncodableMap, EncodableValue>);
+
+TEST(CodecTest, AStringLiteralBecomesAString) {
+  EXPECT_EQ(std::get<std::string>(EncodableValue("on")), "on");
+  EXPECT_EQ(std::get<std::string>(EncodableValue(std::string("on"))), "on");
+  EXPECT_TRUE(std::get<bool>(EncodableValue(true)));
+}
+
 TEST(CodecTest, DecodesMethodCalls) {
   const StandardMethodCodec& codec = StandardMethodCodec::GetInstance();
   const EncodableMap arguments{{EncodableValue("tooltip"), EncodableValue("Kestrane")}};
@@ -355,7 +376,8 @@ TEST(CodecTest, DecodesMethodCalls) {
   ASSERT_NE(call->arguments(), nullptr);
   EXPECT_TRUE(call->arguments()->IsNull());
 
-  // A call that ends right after its name carries no arguments at all.
+  // A call that ends right after its name has null arguments, as one that
+  // carries null does: handlers never see them missing.
   const size_t name_end = 2 + std::string("setTray").size();
   for (size_t size = 0; size < with_arguments.size(); ++size) {
     SCOPED_TRACE("prefix of " + std::to_string(size) + " bytes");
@@ -363,7 +385,8 @@ TEST(CodecTest, DecodesMethodCalls) {
     if (size == name_end) {
       ASSERT_NE(call, nullptr);
       EXPECT_EQ(call->method_name(), "setTray");
-      EXPECT_EQ(call->arguments(), nullptr);
+      ASSERT_NE(call->arguments(), nullptr);
+      EXPECT_TRUE(call->arguments()->IsNull());
     } else {
       EXPECT_EQ(call, nullptr);
     }

@@ -1,74 +1,12 @@
-// Typed map lookups and the lenient UTF-8/UTF-16 conversions.
+// The lenient UTF-8/UTF-16 conversions.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "common/encodable_lookup.h"
 #include "common/utf.h"
 
 namespace {
-
-using flutter::EncodableList;
-using flutter::EncodableMap;
-using flutter::EncodableValue;
-
-const EncodableMap& SampleMap() {
-  static const EncodableMap map{
-      {EncodableValue("title"), EncodableValue("Kestrane")},
-      {EncodableValue("on"), EncodableValue(true)},
-      {EncodableValue("off"), EncodableValue(false)},
-      {EncodableValue("one"), EncodableValue(int32_t{1})},
-      {EncodableValue("big"), EncodableValue(int64_t{1})},
-      {EncodableValue("ratio"), EncodableValue(1.5)},
-      {EncodableValue("bytes"), EncodableValue(std::vector<uint8_t>{1})},
-      {EncodableValue("none"), EncodableValue()},
-      {EncodableValue("nested"), EncodableValue(EncodableMap{})},
-      {EncodableValue("items"), EncodableValue(EncodableList{EncodableValue(1), "a"})},
-      {EncodableValue(int32_t{5}), EncodableValue("five")},
-      {EncodableValue(EncodableList{"key"}), EncodableValue("list key")},
-  };
-  return map;
-}
-
-struct LookupCase {
-  const char* key;
-  std::optional<std::string> string;
-  std::optional<bool> boolean;
-  std::optional<EncodableList> list;
-};
-
-TEST(CommonTextTest, LookupFindsOnlyTheExactAlternativeUnderAStringKey) {
-  const LookupCase cases[] = {
-      {"title", "Kestrane", std::nullopt, std::nullopt},
-      {"on", std::nullopt, true, std::nullopt},
-      {"off", std::nullopt, false, std::nullopt},
-      {"items", std::nullopt, std::nullopt, EncodableList{EncodableValue(1), "a"}},
-      {"one", std::nullopt, std::nullopt, std::nullopt},
-      {"big", std::nullopt, std::nullopt, std::nullopt},
-      {"ratio", std::nullopt, std::nullopt, std::nullopt},
-      {"bytes", std::nullopt, std::nullopt, std::nullopt},
-      {"none", std::nullopt, std::nullopt, std::nullopt},
-      {"nested", std::nullopt, std::nullopt, std::nullopt},
-      {"Title", std::nullopt, std::nullopt, std::nullopt},
-      {"missing", std::nullopt, std::nullopt, std::nullopt},
-      {"5", std::nullopt, std::nullopt, std::nullopt},
-      {"key", std::nullopt, std::nullopt, std::nullopt},
-  };
-  for (const LookupCase& c : cases) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(GetString(SampleMap(), c.key), c.string);
-    EXPECT_EQ(GetBool(SampleMap(), c.key), c.boolean);
-    EXPECT_EQ(GetList(SampleMap(), c.key), c.list);
-  }
-}
-
-TEST(CommonTextTest, FindAlternativeTellsInt32FromInt64) {
-  const int32_t* one = FindAlternative<int32_t>(SampleMap(), "one");
-  ASSERT_NE(one, nullptr);
-  EXPECT_EQ(*one, 1);
-  EXPECT_EQ(FindAlternative<int32_t>(SampleMap(), "big"), nullptr);
-}
 
 struct Utf16Case {
   std::string utf8;

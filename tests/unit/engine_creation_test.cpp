@@ -65,12 +65,12 @@ TEST(EngineCreationTest, FailsAndLeavesNothingLoadedForEachBrokenBundle) {
       EXPECT_EQ(capture.text(), "Failed to create view controller.\n");
     }
 
+    // The failed creation took the engine and destroyed it
+    // (EngineContractTest shows that it is gone).
     FlutterDesktopEngineRef engine = Properties(project).CreateEngine();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(FlutterDesktopViewControllerCreate(100, 100, engine), nullptr);
     EXPECT_EQ(::GetModuleHandleW(project.aot_library_path().c_str()), nullptr);
-    // A failed creation leaves the engine with the caller.
-    EXPECT_TRUE(FlutterDesktopEngineDestroy(engine));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "flutter/binary_messenger.h"
@@ -116,6 +117,46 @@ class Properties {
   flutter::DartProject project_;
   std::vector<std::string> arguments_;
   std::vector<const char*> argv_;
+};
+
+// An engine that is created but never run: it needs no application files.
+inline FlutterDesktopEngineRef CreateIdleEngine() {
+  FlutterDesktopEngineProperties properties{};
+  properties.assets_path = L"nowhere\\flutter_assets";
+  properties.icu_data_path = L"nowhere\\icudtl.dat";
+  properties.aot_library_path = L"nowhere\\app.so";
+  return FlutterDesktopEngineCreate(&properties);
+}
+
+// A view controller running the echo application, through the flat
+// interface; null when it could not be created.
+class RunningEngine {
+ public:
+  RunningEngine() {
+    controller_ = FlutterDesktopViewControllerCreate(
+        100, 100, Properties(flutter::DartProject(bundle_.folder().wstring())).CreateEngine());
+  }
+  ~RunningEngine() {
+    if (controller_ != nullptr) {
+      FlutterDesktopViewControllerDestroy(controller_);
+    }
+  }
+  RunningEngine(const RunningEngine&) = delete;
+  RunningEngine& operator=(const RunningEngine&) = delete;
+
+  FlutterDesktopViewControllerRef controller() const { return controller_; }
+  FlutterDesktopEngineRef engine() const {
+    return FlutterDesktopViewControllerGetEngine(controller_);
+  }
+  FlutterDesktopMessengerRef messenger() const {
+    return FlutterDesktopEngineGetMessenger(engine());
+  }
+  // Given up by the caller, who destroys it.
+  FlutterDesktopViewControllerRef Release() { return std::exchange(controller_, nullptr); }
+
+ private:
+  Bundle bundle_;
+  FlutterDesktopViewControllerRef controller_ = nullptr;
 };
 
 }  // namespace engine_test

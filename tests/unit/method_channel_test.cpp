@@ -65,10 +65,12 @@ TEST_F(MethodChannelTest, HandlerReceivesTheDecodedCall) {
   ASSERT_NE(arguments, nullptr);
   EXPECT_EQ(*arguments, EncodableValue(map));
 
+  // A call that carries no arguments reaches the handler with null ones.
   arguments.reset();
   messenger_.Deliver(kChannel, Concat({{7, 4}, Ascii("hide")}));
   EXPECT_EQ(name, "hide");
-  EXPECT_EQ(arguments, nullptr);
+  ASSERT_NE(arguments, nullptr);
+  EXPECT_TRUE(arguments->IsNull());
 }
 
 TEST_F(MethodChannelTest, EachAnswerBecomesItsReply) {

@@ -102,6 +102,42 @@ TEST(RunnerHandOverTest, HoldsOnlyALimitedNumberAndNothingAfterClose) {
   EXPECT_FALSE(called);
 }
 
+TEST(RunnerHandOverTest, WhilePausedHoldsAsBeforeAReceiverAndResumingDeliversInOrder) {
+  HandOverWindow window(kInstanceId);
+  std::vector<HandOver> received;
+  window.SetReceiver([&received](const HandOver& hand_over) { received.push_back(hand_over); });
+
+  window.Pause();
+  EXPECT_EQ(Send(window.Handle(), kFirst), TRUE);
+  EXPECT_EQ(Send(window.Handle(), kSecond), TRUE);
+  EXPECT_TRUE(received.empty());
+  window.Resume();
+  EXPECT_EQ(received, (std::vector<HandOver>{kFirst, kSecond}));
+  EXPECT_EQ(Send(window.Handle(), kThird), TRUE);
+  EXPECT_EQ(received, (std::vector<HandOver>{kFirst, kSecond, kThird}));
+
+  // Paused, it keeps no more than it would before a receiver.
+  received.clear();
+  window.Pause();
+  for (size_t i = 0; i < HandOverWindow::kMaxPending; ++i) {
+    ASSERT_EQ(Send(window.Handle(), kFirst), TRUE) << i;
+  }
+  EXPECT_EQ(Send(window.Handle(), kSecond), FALSE);
+  window.Resume();
+  EXPECT_EQ(received.size(), HandOverWindow::kMaxPending);
+
+  // A receiver set while paused waits for the end of the pause.
+  HandOverWindow early(kOtherInstanceId);
+  std::vector<HandOver> early_received;
+  early.Pause();
+  ASSERT_EQ(Send(early.Handle(), kFirst), TRUE);
+  early.SetReceiver(
+      [&early_received](const HandOver& hand_over) { early_received.push_back(hand_over); });
+  EXPECT_TRUE(early_received.empty());
+  early.Resume();
+  EXPECT_EQ(early_received, (std::vector<HandOver>{kFirst}));
+}
+
 // A hidden top-level window that records the activation broadcasts it gets.
 class ActivationCatcher {
  public:

@@ -1,5 +1,6 @@
 // Start-up rules of the host (instance id and claim, argument conversion,
-// starting hidden), checked against worked values.
+// starting hidden) checked against worked values, and how the message loop
+// ends.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,44 +10,9 @@
 #include "runner/command_line.h"
 #include "runner/instance.h"
 #include "runner/library_search.h"
+#include "runner/message_loop.h"
 
 namespace {
-
-TEST(RunnerTest, InstanceIdHashesTheLastDataDirValue) {
-  struct Case {
-    std::vector<std::string> arguments;
-    uint64_t id;
-  } cases[] = {
-      {{}, 69346085},
-      {{"--data-dir="}, 69346085},
-      {{"--data-dir=a"}, 100789388},
-      {{"--data-dir=abc"}, 88168267},
-      {{"--data-dir=a", "--hidden", "--data-dir=abc"}, 88168267},
-      {{"--data-dir=abc", "--data-dir="}, 69346085},
-      // Not recognised: no equals sign, other letter case, leading text.
-      {{"--data-dir", "abc"}, 69346085},
-      {{"--Data-Dir=abc"}, 69346085},
-      {{" --data-dir=abc"}, 69346085},
-      {{"--data-dir"}, 69346085},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ComputeInstanceId(c.arguments), c.id) << ::testing::PrintToString(c.arguments);
-  }
-}
-
-TEST(RunnerTest, InstanceIdsOfDirectoriesDifferingInCaseOrSeparatorAreDistinct) {
-  const std::vector<std::string> dirs = {"--data-dir=C:\\Data", "--data-dir=c:\\data",
-                                         "--data-dir=C:/Data", "--data-dir=C:\\Data\\"};
-  for (size_t i = 0; i < dirs.size(); ++i) {
-    for (size_t j = i + 1; j < dirs.size(); ++j) {
-      EXPECT_NE(ComputeInstanceId({dirs[i]}), ComputeInstanceId({dirs[j]}))
-          << dirs[i] << " vs " << dirs[j];
-    }
-  }
-  for (const std::string& dir : dirs) {
-    EXPECT_LE(ComputeInstanceId({dir}), 0x7fffffffu);
-  }
-}
 
 TEST(RunnerTest, InstanceMutexNameIsLocalAndDecimal) {
   EXPECT_EQ(InstanceMutexName(69346085), L"Local\\ZODEzedev-69346085");
@@ -127,6 +93,27 @@ TEST(RunnerTest, TheEngineComesFromBesideTheExecutableOtherLibrariesFromTheSyste
     SCOPED_TRACE(system);
     EXPECT_EQ(LibrarySearchFlags(system), static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
   }
+}
+
+int failing_get_message_calls = 0;
+
+// GetMessageW asked for a window that does not exist: the real failure, -1.
+// After a few calls it answers 0 instead, so that a loop that goes on after
+// the failure ends all the same, with the code of a normal end.
+BOOL WINAPI FailingGetMessage(MSG* message, HWND, UINT first, UINT last) {
+  if (++failing_get_message_calls > 3) {
+    return FALSE;
+  }
+  return ::GetMessageW(message, reinterpret_cast<HWND>(static_cast<INT_PTR>(0xdead)), first, last);
+}
+
+TEST(RunnerTest, MessageLoopEndsWith0OnTheQuitMessageAnd1WhenGettingFails) {
+  // Whatever code the quit message carries, a normal end is 0.
+  ::PostQuitMessage(7);
+  EXPECT_EQ(RunMessageLoop(), 0);
+
+  EXPECT_EQ(RunMessageLoop(&FailingGetMessage), 1);
+  EXPECT_EQ(failing_get_message_calls, 1);
 }
 
 }  // namespace

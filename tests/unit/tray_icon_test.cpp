@@ -1,6 +1,7 @@
 // The tray icon on a real window, with icon files written at test time, the
-// real theme value and the real notification area. The records handed to
-// the shell are watched through the tray's one seam, on their way to it.
+// real theme value, the real notification area and real menus. The records
+// handed to the shell are watched through the tray's one seam, on their way
+// to it; what the icon reports goes to a recording listener.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "bridge_test_support.h"
+#include "common/modal_loops.h"
 #include "common/utf.h"
+#include "inside_loop.h"
 #include "standin/apps/probe/probe_menu_chooser.h"
 #include "standin/apps/probe/probe_protocol.h"
 #include "tray/tray_icon.h"
@@ -22,9 +25,6 @@
 namespace {
 
 using bridge_test::HookedWindow;
-using flutter::EncodableList;
-using flutter::EncodableMap;
-using flutter::EncodableValue;
 using tray_test::ExpectSameRecord;
 using tray_test::IconColour;
 using tray_test::IconIsAlive;
@@ -45,22 +45,48 @@ void WriteIcon(const std::wstring& path, COLORREF colour) {
   WriteSolidIcon(path, GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
-EncodableValue Text(const std::wstring& text) {
-  return EncodableValue(ToUtf8(text));
+TraySettings Settings(std::wstring icon, std::wstring tooltip = L"") {
+  TraySettings settings;
+  settings.icon_path = std::move(icon);
+  settings.tooltip = std::move(tooltip);
+  return settings;
 }
 
-// The "setTray" map: icon and tooltip when given, plus any further entries.
-EncodableMap Settings(std::optional<std::wstring> icon,
-                      std::optional<std::wstring> tooltip = std::nullopt,
-                      EncodableMap more = {}) {
-  EncodableMap map = std::move(more);
-  if (icon) {
-    map[EncodableValue("icon")] = Text(*icon);
-  }
-  if (tooltip) {
-    map[EncodableValue("tooltip")] = Text(*tooltip);
-  }
-  return map;
+// What the icon reported.
+class RecordingListener : public TrayListener {
+ public:
+  void OnTrayClicked() override { ++clicks; }
+  void OnTrayMenuChosen(int32_t id) override { chosen.push_back(id); }
+
+  int clicks = 0;
+  std::vector<int32_t> chosen;
+};
+
+// The icon's callback for `event`, as the shell sends it; what it reported.
+RecordingListener Callback(TrayIcon& tray, LPARAM event) {
+  RecordingListener listener;
+  EXPECT_EQ(tray.HandleWindowMessage(kTrayCallbackMessage, kTrayIconId, event, listener),
+            std::optional<LRESULT>(0));
+  return listener;
+}
+
+// Opens the menu as a right click on the icon does: the id reported as
+// chosen, or 0 when none was.
+int32_t OpenMenu(TrayIcon& tray) {
+  const RecordingListener listener = Callback(tray, WM_RBUTTONUP);
+  EXPECT_EQ(listener.clicks, 0);
+  EXPECT_LE(listener.chosen.size(), 1u);
+  return listener.chosen.empty() ? 0 : listener.chosen.front();
+}
+
+// The system's light or dark mode flipped.
+void ThemeChanged(TrayIcon& tray) {
+  static const wchar_t kColorSet[] = L"ImmersiveColorSet";
+  RecordingListener listener;
+  // Left for the engine and the window too.
+  EXPECT_EQ(
+      tray.HandleWindowMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(kColorSet), listener),
+      std::nullopt);
 }
 
 NOTIFYICONDATAW IconRecord(HWND window, HICON icon, const std::wstring& tip) {
@@ -109,6 +135,7 @@ class TrayIconTest : public ::testing::Test {
   HWND hwnd() const { return window_.hwnd(); }
 
   static tray_test::ResidentIcon* resident_;
+  ModalLoops modal_loops_;
   HookedWindow window_;
   TempFolder folder_;
   const std::wstring plain_ = folder_ / L"tray.ico";
@@ -121,17 +148,17 @@ tray_test::ResidentIcon* TrayIconTest::resident_ = nullptr;
 
 TEST_F(TrayIconTest, HandsTheShellTheExactRecords) {
   ASSERT_EQ(sizeof(NOTIFYICONDATAW), 976u);
-  TrayIcon tray(hwnd(), shell_.Seam());
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
   tray.ShowNotification(L"Before", L"any icon");
   EXPECT_TRUE(shell_.Take().empty());
 
-  tray.SetTray(Settings(plain_, L"Tovarin \u2013 connected"));
+  tray.Apply(Settings(plain_, L"Tovarin \u2013 connected"));
   ASSERT_NE(tray.image(), nullptr);
   ExpectCalls(shell_.Take(),
               {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"Tovarin \u2013 connected")}});
   EXPECT_TRUE(ShellHoldsIcon(hwnd()));
 
-  tray.SetTray(Settings(plain_, L"Tovarin"));
+  tray.Apply(Settings(plain_, L"Tovarin"));
   ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"Tovarin")}});
 
   tray.ShowNotification(L"Connected", L"Traffic goes through Frankfurt");
@@ -187,14 +214,14 @@ std::vector<CutCase> CutCases(size_t limit) {
 }
 
 TEST_F(TrayIconTest, CutsTooltipTitleAndBodyWithoutSplittingASurrogatePair) {
-  TrayIcon tray(hwnd(), shell_.Seam());
-  tray.SetTray(Settings(plain_));
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(Settings(plain_));
   ASSERT_TRUE(tray.icon_added());
   (void)shell_.Take();
 
   for (const CutCase& c : CutCases(127)) {
     SCOPED_TRACE(std::string("tooltip: ") + c.name);
-    tray.SetTray(Settings(plain_, c.text));
+    tray.Apply(Settings(plain_, c.text));
     ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), c.expected)}});
   }
   for (const CutCase& c : CutCases(63)) {
@@ -210,8 +237,8 @@ TEST_F(TrayIconTest, CutsTooltipTitleAndBodyWithoutSplittingASurrogatePair) {
 }
 
 TEST_F(TrayIconTest, LoadsTheImageAtTheSmallIconSizeOfTheDpi) {
-  TrayIcon tray(hwnd(), shell_.Seam());
-  tray.SetTray(Settings(plain_));
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(Settings(plain_));
   ICONINFO info{};
   ASSERT_TRUE(::GetIconInfo(tray.image(), &info));
   BITMAP colour{};
@@ -293,9 +320,9 @@ TEST_F(TrayIconTest, ChoosesTheDarkImageOnlyOnADarkTaskbarWhenItExists) {
       WriteIcon(folder / L"tray-dark.ico", kBlue);
     }
     c.theme(theme_);
-    TrayIcon tray(hwnd(), shell_.Seam());
+    TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
 
-    tray.SetTray(Settings(plain));
+    tray.Apply(Settings(plain));
 
     EXPECT_EQ(tray.loaded_icon_path(), c.chooses_dark ? folder / L"tray-dark.ico" : plain);
     ASSERT_NE(tray.image(), nullptr);
@@ -314,12 +341,12 @@ TEST_F(TrayIconTest, DarkVariantRulesMeetTheFileSystem) {
   WriteIcon(folder_ / L"plain", kRed);
   WriteIcon(folder_ / L"plain-dark", kBlue);
 
-  TrayIcon tray(hwnd(), shell_.Seam());
-  tray.SetTray(Settings(folder_ / L"my.app\\tray"));
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(Settings(folder_ / L"my.app\\tray"));
   EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"my-dark.app\\tray");
   EXPECT_EQ(IconColour(tray.image()), kBlue);
 
-  tray.SetTray(Settings(folder_ / L"plain"));
+  tray.Apply(Settings(folder_ / L"plain"));
   EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"plain");
   EXPECT_EQ(IconColour(tray.image()), kRed);
 
@@ -328,26 +355,26 @@ TEST_F(TrayIconTest, DarkVariantRulesMeetTheFileSystem) {
   WriteIcon(folder_ / L"other.ico", kGreen);
   ASSERT_TRUE(::CreateDirectoryW((folder_ / L"other-dark.ico").c_str(), nullptr));
   const HICON shown = tray.image();
-  tray.SetTray(Settings(folder_ / L"other.ico"));
+  tray.Apply(Settings(folder_ / L"other.ico"));
   EXPECT_EQ(tray.image(), shown);
   EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"plain");
 }
 
 TEST_F(TrayIconTest, ThemeChangeSwapsTheImageOnlyWhenTheChosenFileChanges) {
-  TrayIcon tray(hwnd(), shell_.Seam());
-  tray.RecheckTheme();
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  ThemeChanged(tray);
   EXPECT_TRUE(shell_.Take().empty()) << "no icon named yet";
 
-  tray.SetTray(Settings(plain_, L"tip"));
+  tray.Apply(Settings(plain_, L"tip"));
   const HICON light_image = tray.image();
   EXPECT_EQ(IconColour(light_image), kRed);
   (void)shell_.Take();
 
-  tray.RecheckTheme();
+  ThemeChanged(tray);
   EXPECT_TRUE(shell_.Take().empty()) << "same theme, same file";
 
   theme_.Dark();
-  tray.RecheckTheme();
+  ThemeChanged(tray);
   ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"tip")}});
   EXPECT_EQ(IconColour(tray.image()), kBlue);
   EXPECT_FALSE(IconIsAlive(light_image)) << "the replaced image is destroyed";
@@ -355,39 +382,39 @@ TEST_F(TrayIconTest, ThemeChangeSwapsTheImageOnlyWhenTheChosenFileChanges) {
   // With only the plain file there is nothing to swap to.
   ASSERT_TRUE(::DeleteFileW(dark_.c_str()));
   theme_.Light();
-  tray.RecheckTheme();
+  ThemeChanged(tray);
   ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"tip")}});
   const HICON plain_image = tray.image();
   theme_.Dark();
-  tray.RecheckTheme();
+  ThemeChanged(tray);
   EXPECT_TRUE(shell_.Take().empty());
   EXPECT_EQ(tray.image(), plain_image);
 }
 
 TEST_F(TrayIconTest, KeepsTheLoadedImageWhenNoNewOneCanBeLoaded) {
-  TrayIcon tray(hwnd(), shell_.Seam());
-  tray.SetTray(Settings(folder_ / L"missing.ico", L"first"));
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(Settings(folder_ / L"missing.ico", L"first"));
   EXPECT_EQ(tray.image(), nullptr);
   EXPECT_TRUE(shell_.Take().empty()) << "no icon without an image";
 
-  tray.SetTray(Settings(plain_, L"second"));
+  tray.Apply(Settings(plain_, L"second"));
   const HICON image = tray.image();
   ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), image, L"second")}});
 
   // The same path is not read again, even when the file changed.
   WriteIcon(plain_, kGreen);
-  tray.SetTray(Settings(plain_, L"third"));
+  tray.Apply(Settings(plain_, L"third"));
   EXPECT_EQ(tray.image(), image);
   EXPECT_EQ(IconColour(image), kRed);
 
   // Without "icon", or with one that cannot be loaded, the image stays, while
   // the tooltip follows each call (and goes when left out).
-  tray.SetTray(Settings(std::nullopt, L"fourth"));
-  tray.SetTray(Settings(folder_ / L"missing.ico", L"fifth"));
+  tray.Apply(Settings(L"", L"fourth"));
+  tray.Apply(Settings(folder_ / L"missing.ico", L"fifth"));
   const std::string not_an_icon = "not an icon";
   tray_test::WriteFileBytes(folder_ / L"broken.ico", {not_an_icon.begin(), not_an_icon.end()});
-  tray.SetTray(Settings(folder_ / L"broken.ico", L"sixth"));
-  tray.SetTray(Settings(std::nullopt));
+  tray.Apply(Settings(folder_ / L"broken.ico", L"sixth"));
+  tray.Apply(Settings(L""));
   ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), image, L"third")},
                               {NIM_MODIFY, IconRecord(hwnd(), image, L"fourth")},
                               {NIM_MODIFY, IconRecord(hwnd(), image, L"fifth")},
@@ -413,10 +440,10 @@ TEST_F(TrayIconTest, AnAddTheShellRefusesCountsWhenTheShellHoldsTheIconAlready) 
     std::vector<ShellCall> calls;
     {
       ShellRecorder shell;
-      TrayIcon tray(hwnd(), shell.Seam());
+      TrayIcon tray(hwnd(), modal_loops_, shell.Seam());
       shell.Script(c.answers);
 
-      tray.SetTray(Settings(plain_, L"tip"));
+      tray.Apply(Settings(plain_, L"tip"));
       const NOTIFYICONDATAW record = IconRecord(hwnd(), tray.image(), L"tip");
       ExpectCalls(shell.Take(), {{NIM_ADD, record}, {NIM_MODIFY, record}});
       EXPECT_EQ(tray.icon_added(), c.added);
@@ -436,13 +463,13 @@ TEST_F(TrayIconTest, AnAddTheShellRefusesCountsWhenTheShellHoldsTheIconAlready) 
 }
 
 TEST_F(TrayIconTest, AddsAgainAfterAFailedAddOnTheNextUpdate) {
-  TrayIcon tray(hwnd(), shell_.Seam());
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
   shell_.Script({false, false});
-  tray.SetTray(Settings(plain_, L"tip"));
+  tray.Apply(Settings(plain_, L"tip"));
   ASSERT_FALSE(tray.icon_added());
   (void)shell_.Take();
 
-  tray.SetTray(Settings(plain_, L"tip"));
+  tray.Apply(Settings(plain_, L"tip"));
   ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"tip")}});
   EXPECT_TRUE(tray.icon_added());
   EXPECT_TRUE(ShellHoldsIcon(hwnd()));
@@ -451,8 +478,8 @@ TEST_F(TrayIconTest, AddsAgainAfterAFailedAddOnTheNextUpdate) {
 TEST_F(TrayIconTest, GoingAwayRemovesTheIconAndDestroysTheImage) {
   HICON image = nullptr;
   {
-    TrayIcon tray(hwnd(), shell_.Seam());
-    tray.SetTray(Settings(plain_, L"tip"));
+    TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+    tray.Apply(Settings(plain_, L"tip"));
     image = tray.image();
     ASSERT_TRUE(ShellHoldsIcon(hwnd()));
     (void)shell_.Take();
@@ -469,34 +496,45 @@ TEST_F(TrayIconTest, MenuFlagsAreRightButtonNoNotifyReturnCommandPlusAlignmentAn
   EXPECT_EQ(TrayMenuFlags(true, true), 0x0182u | TPM_RIGHTALIGN | TPM_LAYOUTRTL);
 }
 
-// The menu of the probe's scenes: entries 2 and 4.2 are separators, 3 and
-// 4.3 greyed, 5 carries an int64 id, 6 a negative one.
-EncodableList MenuItems() {
-  auto item = [](EncodableMap map) { return EncodableValue(std::move(map)); };
-  auto entry = [](const char* label, EncodableValue id, bool enabled = true) {
-    return EncodableMap{{EncodableValue("label"), EncodableValue(label)},
-                        {EncodableValue("id"), std::move(id)},
-                        {EncodableValue("enabled"), EncodableValue(enabled)}};
-  };
-  const EncodableValue separator(EncodableMap{{EncodableValue("separator"), EncodableValue(true)}});
-  EncodableMap submenu = entry("Servers", EncodableValue(99));
-  EncodableMap deep = entry("More", EncodableValue(98));
-  deep[EncodableValue("children")] = EncodableList{item(entry("Tokyo", EncodableValue(10)))};
-  submenu[EncodableValue("children")] =
-      EncodableList{item(entry("Frankfurt", EncodableValue(7))), separator,
-                    item(entry("Closed", EncodableValue(8), false)), item(std::move(deep))};
-  return {item(entry("Connect", EncodableValue(1))),
-          separator,
-          item(entry("Greyed", EncodableValue(3), false)),
-          item(std::move(submenu)),
-          item(entry("Too big", EncodableValue(int64_t{1} << 40))),
-          item(entry("Negative", EncodableValue(-3))),
-          item(entry("Checked", EncodableValue(12)))};
+TrayMenuItem Entry(int32_t id, std::wstring label, bool enabled = true) {
+  TrayMenuItem item;
+  item.id = id;
+  item.label = std::move(label);
+  item.enabled = enabled;
+  return item;
 }
 
-EncodableMap WithMenu(bool rtl = false) {
-  return {{EncodableValue("items"), EncodableValue(MenuItems())},
-          {EncodableValue("rtl"), EncodableValue(rtl)}};
+TrayMenuItem Separator() {
+  TrayMenuItem item;
+  item.separator = true;
+  return item;
+}
+
+TrayMenuItem Submenu(int32_t id, std::wstring label, std::vector<TrayMenuItem> children) {
+  TrayMenuItem item = Entry(id, std::move(label));
+  item.children = std::move(children);
+  return item;
+}
+
+// The menu of the probe's scenes: entries 2 and 4.2 are separators, 3 and
+// 4.3 greyed, 5 carries no id (the application's was beyond 32 bits), 6 a
+// negative one.
+std::vector<TrayMenuItem> MenuItems() {
+  return {Entry(1, L"Connect"),
+          Separator(),
+          Entry(3, L"Greyed", false),
+          Submenu(99, L"Servers",
+                  {Entry(7, L"Frankfurt"), Separator(), Entry(8, L"Closed", false),
+                   Submenu(98, L"More", {Entry(10, L"Tokyo")})}),
+          Entry(0, L"Too big"),
+          Entry(-3, L"Negative"),
+          Entry(12, L"Checked")};
+}
+
+TraySettings WithMenu(TraySettings settings, bool rtl = false) {
+  settings.menu_items = MenuItems();
+  settings.rtl = rtl;
+  return settings;
 }
 
 struct ChoiceCase {
@@ -504,9 +542,9 @@ struct ChoiceCase {
   int command;
 };
 
-TEST_F(TrayIconTest, ShowMenuReturnsTheEntryChosenAsAKeyboardUserWould) {
-  TrayIcon tray(hwnd(), shell_.Seam());
-  tray.SetTray(Settings(plain_, L"tip", WithMenu()));
+TEST_F(TrayIconTest, TheMenuReportsTheEntryChosenAsAKeyboardUserWould) {
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(WithMenu(Settings(plain_, L"tip")));
   const ChoiceCase cases[] = {
       {"1", 1},      {"2", 0}, {"3", 0},  {"4", 0},  {"4.1", 7}, {"4.2", 0}, {"4.3", 0},
       {"4.4.1", 10}, {"5", 0}, {"6", -3}, {"7", 12}, {"0", 0},   {"8", 0},   {"1.1", 0},
@@ -515,7 +553,7 @@ TEST_F(TrayIconTest, ShowMenuReturnsTheEntryChosenAsAKeyboardUserWould) {
     SCOPED_TRACE(c.path);
     probe::MenuChooser chooser;
     ASSERT_TRUE(chooser.Arm(*probe::ParseMenuPath(c.path)));
-    EXPECT_EQ(tray.ShowMenu(), c.command);
+    EXPECT_EQ(OpenMenu(tray), c.command);
   }
 }
 
@@ -541,12 +579,12 @@ TEST_F(TrayIconTest, MenuOpensAtTheCursorAlignedAndLaidOutAsAsked) {
     ASSERT_TRUE(
         ::SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, c.drop_right_aligned, nullptr, 0));
     ASSERT_EQ(::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0, c.drop_right_aligned != FALSE);
-    TrayIcon tray(hwnd(), shell_.Seam());
-    tray.SetTray(Settings(plain_, L"tip", WithMenu(c.rtl)));
+    TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+    tray.Apply(WithMenu(Settings(plain_, L"tip"), c.rtl));
     ASSERT_TRUE(::SetCursorPos(500, 300));
     MenuWatcher watcher(/*dismiss=*/true);
 
-    EXPECT_EQ(tray.ShowMenu(), 0);
+    EXPECT_EQ(OpenMenu(tray), 0);
 
     ASSERT_EQ(watcher.seen().size(), 1u);
     const RECT rect = watcher.seen()[0].rect;
@@ -565,19 +603,19 @@ TEST_F(TrayIconTest, ReleasesEveryImageAndMenuOverThousandsOfCalls) {
   WriteIcon(other, kGreen);
   // Handles are the point here, not the shell's own pace.
   shell_.GoOffline();
-  TrayIcon tray(hwnd(), shell_.Seam());
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
   MenuWatcher watcher(/*dismiss=*/true);
   HICON previous = nullptr;
   size_t menus_checked = 0;
   for (int i = 0; i < kCalls; ++i) {
-    tray.SetTray(Settings(i % 2 == 0 ? plain_ : other, L"tip " + std::to_wstring(i), WithMenu()));
+    tray.Apply(WithMenu(Settings(i % 2 == 0 ? plain_ : other, L"tip " + std::to_wstring(i))));
     ASSERT_NE(tray.image(), previous) << i;
     if (previous != nullptr) {
       ASSERT_FALSE(IconIsAlive(previous)) << i;
     }
     previous = tray.image();
     if (i % kCallsPerMenu == 0) {
-      EXPECT_EQ(tray.ShowMenu(), 0);
+      EXPECT_EQ(OpenMenu(tray), 0);
       for (const MenuWatcher::Seen& seen : watcher.Take()) {
         ASSERT_EQ(seen.menus.size(), 3u);
         for (const HMENU menu : seen.menus) {
@@ -589,6 +627,101 @@ TEST_F(TrayIconTest, ReleasesEveryImageAndMenuOverThousandsOfCalls) {
     (void)shell_.Take();
   }
   EXPECT_EQ(menus_checked, 3u * kCalls / kCallsPerMenu);
+}
+
+struct CallbackCase {
+  const char* name;
+  LPARAM lparam;
+  int clicks;
+};
+
+TEST_F(TrayIconTest, EveryCallbackIsConsumedAndOnlyClicksAreReported) {
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  const CallbackCase cases[] = {
+      {"left button up", WM_LBUTTONUP, 1},
+      {"balloon click", NIN_BALLOONUSERCLICK, 1},
+      {"left button up, high word set", MAKELPARAM(WM_LBUTTONUP, 3), 1},
+      {"left button down", WM_LBUTTONDOWN, 0},
+      {"double click", WM_LBUTTONDBLCLK, 0},
+      {"right button down", WM_RBUTTONDOWN, 0},
+      {"mouse move", WM_MOUSEMOVE, 0},
+      {"balloon shown", NIN_BALLOONSHOW, 0},
+      {"balloon timeout", NIN_BALLOONTIMEOUT, 0},
+  };
+  for (const CallbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordingListener listener = Callback(tray, c.lparam);
+    EXPECT_EQ(listener.clicks, c.clicks);
+    EXPECT_TRUE(listener.chosen.empty());
+  }
+}
+
+struct PassCase {
+  const char* name;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+TEST_F(TrayIconTest, MessagesOfOtherPartsPassUntouched) {
+  static const wchar_t kColorSetLower[] = L"immersivecolorset";
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(Settings(plain_, L"tip"));
+  (void)shell_.Take();
+  const PassCase cases[] = {
+      {"other setting", WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(kColorSetLower)},
+      {"setting change without a name", WM_SETTINGCHANGE, SPI_SETWORKAREA, 0},
+      {"close", WM_CLOSE, 0, 0},
+      {"minimum size", WM_GETMINMAXINFO, 0, 0},
+      {"session end", WM_QUERYENDSESSION, 0, 0},
+      {"activation", ::RegisterWindowMessageW(L"ZODEzedev.Activate"), 1, 0},
+      {"next application message", WM_APP + 2, 0, 0},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingListener listener;
+    EXPECT_EQ(tray.HandleWindowMessage(c.message, c.wparam, c.lparam, listener), std::nullopt);
+    EXPECT_EQ(listener.clicks, 0);
+    EXPECT_TRUE(listener.chosen.empty());
+  }
+  EXPECT_TRUE(shell_.Take().empty());
+}
+
+TEST_F(TrayIconTest, TaskbarRestartPutsTheIconBackAndKeepsItCounted) {
+  TrayIcon tray(hwnd(), modal_loops_);
+  tray.Apply(Settings(plain_, L"tip"));
+  ASSERT_TRUE(ShellHoldsIcon(hwnd()));
+  const UINT taskbar_created = ::RegisterWindowMessageW(L"TaskbarCreated");
+  RecordingListener listener;
+
+  // A new taskbar knows no icons.
+  tray_test::ForgetIcon(hwnd());
+  ASSERT_FALSE(ShellHoldsIcon(hwnd()));
+  EXPECT_EQ(tray.HandleWindowMessage(taskbar_created, 0, 0, listener), std::optional<LRESULT>(0));
+  EXPECT_TRUE(ShellHoldsIcon(hwnd()));
+
+  // The message again while the shell still holds the icon, as Wine's own
+  // broadcast does: the add is refused, yet the icon must still be removable.
+  EXPECT_EQ(tray.HandleWindowMessage(taskbar_created, 0, 0, listener), std::optional<LRESULT>(0));
+  EXPECT_TRUE(ShellHoldsIcon(hwnd()));
+  EXPECT_TRUE(tray.icon_added());
+  tray.RemoveTrayIcon();
+  EXPECT_FALSE(ShellHoldsIcon(hwnd()));
+  EXPECT_EQ(listener.clicks, 0);
+}
+
+TEST_F(TrayIconTest, TheMenusLoopIsCountedAndEndsWithNothingChosenWhenEnded) {
+  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  tray.Apply(WithMenu(Settings(plain_, L"tip")));
+  MenuWatcher watcher(/*dismiss=*/false);
+  test_support::LoopEnder ender(
+      modal_loops_, [&watcher] { return !watcher.seen().empty(); }, [] { (void)::EndMenu(); });
+
+  EXPECT_EQ(OpenMenu(tray), 0);
+
+  EXPECT_EQ(watcher.seen().size(), 1u);
+  EXPECT_EQ(ender.depth_seen(), 1u);
+  EXPECT_EQ(modal_loops_.depth(), 0u);
 }
 
 }  // namespace

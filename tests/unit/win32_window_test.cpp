@@ -132,6 +132,10 @@ TEST(Win32WindowTest, ClassLivesAsLongAsAnyWindowObject) {
   EXPECT_TRUE(ClassRegistered());
   a.reset();
   EXPECT_TRUE(ClassRegistered());
+  // Destroying the last window keeps the class while its object lives.
+  b->Destroy();
+  EXPECT_EQ(b->Handle(), nullptr);
+  EXPECT_TRUE(ClassRegistered());
   b.reset();
   EXPECT_FALSE(ClassRegistered());
 

@@ -50,25 +50,4 @@ TEST(WindowGeometryTest, ScalingTruncatesTowardZeroAndKeepsTheSign) {
   }
 }
 
-struct DpiCase {
-  UINT dpi;
-  LONG width;
-  LONG height;
-};
-
-TEST(WindowGeometryTest, LogicalMinimumClientSizeScalesAndRoundsUp) {
-  // 100 DPI: 666.67 rounds up to 667, while 480 logical pixels are exactly
-  // 500 and must not become 501 through a floating-point scale.
-  const DpiCase cases[] = {
-      {96, 640, 480},   {120, 800, 600}, {144, 960, 720},
-      {168, 1120, 840}, {100, 667, 500}, {97, 647, 485},
-  };
-  for (const DpiCase& c : cases) {
-    SCOPED_TRACE(c.dpi);
-    const SIZE size = MinimumClientSize(c.dpi);
-    EXPECT_EQ(size.cx, c.width);
-    EXPECT_EQ(size.cy, c.height);
-  }
-}
-
 }  // namespace

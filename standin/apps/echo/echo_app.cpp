@@ -5,7 +5,8 @@
 //   "echo.args"   its entry-point arguments, joined by '\n';
 //   "echo.fonts"  the font reload count, in decimal;
 //   "echo.frames" how many frames it has painted, in decimal.
-// The argument "--fail" makes its entry point fail.
+// The argument "--fail" makes its entry point fail. A test that runs the host
+// in its own process speaks for the application through EchoSendToHost.
 #include <windows.h>
 
 #include <cstring>
@@ -32,6 +33,9 @@ struct EchoApp {
   // Relays still waiting for the host; whatever is left goes at shutdown.
   std::list<Relay> relays;
 };
+
+// The application this copy of the library runs, if any.
+EchoApp* running_app = nullptr;
 
 void Respond(EchoApp* app, StandinResponse* response, const std::string& text) {
   app->host->respond(app->host->engine, response, reinterpret_cast<const uint8_t*>(text.data()),
@@ -79,7 +83,11 @@ void Paint(void* user_data, HDC dc, int width, int height) {
 }
 
 void Shutdown(void* user_data) {
-  delete static_cast<EchoApp*>(user_data);
+  auto* app = static_cast<EchoApp*>(user_data);
+  if (running_app == app) {
+    running_app = nullptr;
+  }
+  delete app;
 }
 
 }  // namespace
@@ -99,8 +107,24 @@ extern "C" __declspec(dllexport) int StandinAppMain(const StandinHostApi* host,
   for (const char* channel : {"echo", "echo.relay", "echo.args", "echo.fonts", "echo.frames"}) {
     host->set_message_handler(host->engine, channel, &OnMessage, echo.get());
   }
+  running_app = echo.get();
   app->user_data = echo.release();
   app->paint = &Paint;
   app->shutdown = &Shutdown;
   return 0;
+}
+
+// Sends `size` bytes to the host on `channel`, as the Dart side would, and
+// hands the host's reply to `reply` (which may be null). Returns 0 when no
+// application of this library runs, so nothing was sent.
+extern "C" __declspec(dllexport) int EchoSendToHost(const char* channel,
+                                                    const uint8_t* data,
+                                                    size_t size,
+                                                    StandinReplyFn reply,
+                                                    void* user_data) {
+  if (running_app == nullptr) {
+    return 0;
+  }
+  running_app->host->send(running_app->host->engine, channel, data, size, reply, user_data);
+  return 1;
 }

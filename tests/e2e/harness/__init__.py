@@ -1,8 +1,10 @@
-"""End-to-end test harness: a Wine session, host processes and the probe protocol."""
+"""End-to-end test harness: host processes and the probe protocol, on a Wine session of the
+top-level `winesession` package (re-exported here)."""
 
-from .host import Host, quote_command_line, wait_until
+from winesession import WineSession
+
+from .host import WINDOW_CLASS, Host, quote_command_line, wait_until
 from .probe import ProbeError, WindowState
-from .session import WINDOW_CLASS, WineSession
 
 __all__ = [
     "Host",

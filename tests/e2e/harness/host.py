@@ -3,6 +3,10 @@
 Every start goes through launch.exe with an exact Windows command line, so quotes, blanks and
 unpaired surrogates reach the host as written; the host inherits launch.exe's standard handles,
 so its standard error lands in a file of the host's folder.
+
+A launch that failed inside Wine's process creation (winesession/loader.py) is started once more,
+as soon as a test looks at it (the probe's hello, the exit code, the process id); the first
+attempt's files stay in the host's folder as `launch-1.out` and `stderr-1.txt`.
 """
 
 import shutil
@@ -10,11 +14,28 @@ import subprocess
 import time
 from pathlib import Path
 
+from winesession.loader import loader_failure
+
 from .probe import ProbeConnection, ProbeError, ProbeListener
-from .session import WINDOW_CLASS
 
 HOST_EXE = "tovarin.exe"
+WINDOW_CLASS = "FLUTTER_RUNNER_WIN32_WINDOW"
 HELLO_TIMEOUT = 30
+
+# launch.exe's exit code and line when CreateProcessW failed; error 1359 (ERROR_INTERNAL_ERROR) is
+# Wine's loader failing, not the program.
+LAUNCH_START_ERROR = 121
+CREATE_FAILED_IN_LOADER = "launch: CreateProcessW failed, error 1359"
+
+
+def launch_loader_failure(exit_code, stderr):
+    """Why a launch through launch.exe ended inside Wine's process creation, or None when the
+    program it started ran, whatever became of it then."""
+    if exit_code == LAUNCH_START_ERROR and CREATE_FAILED_IN_LOADER in stderr.splitlines():
+        return CREATE_FAILED_IN_LOADER[len("launch: ") :]
+    if exit_code != 0:
+        return loader_failure(stderr)
+    return None
 
 
 def quote_command_line(args):
@@ -57,7 +78,11 @@ class Host:
         self.process = None
         self.probe = None
         self.transcript = []
+        # Why the first attempt was started again (None when it was not).
+        self.retried = None
         self._listener = None
+        self._launch = None
+        self._fault = None
 
     # Starting and stopping.
 
@@ -66,35 +91,65 @@ class Host:
         return quote_command_line([self.exe] + list(args))
 
     def start(self, args=(), command_line=None, cwd=None, probe=True, watch=False, hold=False,
-              env=None):
+              env=None, loader_fault=None):
         """Starts the host. With probe, waits for the app's hello (see `args`). With watch,
         launch.exe records the host's top-level windows of the main class (see `windows`).
         With hold, the app's start (and the engine's) waits after the hello until
         `probe.release()`. `env` adds variables to the host's environment (for example Wine's
-        WINEDEBUG)."""
+        WINEDEBUG). `loader_fault` ("create" or "kernel32") fails the first attempt as Wine's
+        loader does, for the tests of the retry."""
         self.command_line = command_line if command_line is not None else self.quote(args)
-        encoded = self.command_line.encode("utf-16-le", "surrogatepass").hex()
-        argv = ["wine", str(self.launch_exe)]
-        if watch:
-            argv += ["--watch", WINDOW_CLASS]
-        argv += [cwd or "-", encoded]
-        extra = dict(env or {})
-        if probe:
-            self._listener = ProbeListener()
-            extra["TOVARIN_PROBE_PORT"] = str(self._listener.port)
-            if hold:
-                extra["TOVARIN_PROBE_HOLD"] = "1"
+        self._launch = dict(cwd=cwd, probe=probe, watch=watch, hold=hold, env=env)
+        self._fault = loader_fault
         self.transcript.append("$ " + self.command_line)
-        self.process = self.session.spawn(
-            argv, self.dir / "launch.out", self.dir / "stderr.txt", extra_env=extra
-        )
+        self._spawn()
         if probe:
             self._connect()
         return self
 
+    def _spawn(self):
+        launch = self._launch
+        encoded = self.command_line.encode("utf-16-le", "surrogatepass").hex()
+        argv = ["wine", str(self.launch_exe)]
+        if launch["watch"]:
+            argv += ["--watch", WINDOW_CLASS]
+        if self._fault is not None and self.retried is None:
+            argv += ["--loader-fault", self._fault]
+        argv += [launch["cwd"] or "-", encoded]
+        extra = dict(launch["env"] or {})
+        if launch["probe"]:
+            self._listener = ProbeListener()
+            extra["TOVARIN_PROBE_PORT"] = str(self._listener.port)
+            if launch["hold"]:
+                extra["TOVARIN_PROBE_HOLD"] = "1"
+        self.process = self.session.spawn(
+            argv, self.dir / "launch.out", self.dir / "stderr.txt", extra_env=extra
+        )
+
+    def _retry_after_loader_failure(self):
+        """Starts the launch once more when it ended inside Wine's process creation; True when it
+        did."""
+        if self.retried is not None or self.probe is not None:
+            return False
+        if self.process is None or self.process.poll() is None:
+            return False
+        reason = launch_loader_failure(self.process.returncode, self.stderr)
+        if reason is None:
+            return False
+        self.retried = reason
+        self.session.retries.record(self.command_line, reason, injected=self._fault is not None)
+        self.transcript.append("# started again: %s" % reason)
+        for name, first in (("launch.out", "launch-1.out"), ("stderr.txt", "stderr-1.txt")):
+            (self.dir / name).rename(self.dir / first)
+        self._spawn()
+        return True
+
     def _connect(self):
         connection = self._listener.accept(HELLO_TIMEOUT, lambda: self.process.poll() is None)
         self._listener.close()
+        if connection is None and self._retry_after_loader_failure():
+            self._connect()
+            return
         if connection is None:
             raise ProbeError(
                 "the probe never connected (exit code %s); stderr:\n%s"
@@ -114,6 +169,8 @@ class Host:
     def wait_exit(self, timeout=30):
         try:
             code = self.process.wait(timeout=timeout)
+            if self._retry_after_loader_failure():
+                code = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError("the host did not exit within %s s" % timeout) from None
         self._close_probe()
@@ -153,6 +210,7 @@ class Host:
 
     def pid(self):
         """The host's Windows process id, once launch.exe has started it (None before)."""
+        self._retry_after_loader_failure()
         for line in self._launch_lines():
             if line.startswith("pid "):
                 return int(line.split(" ")[1])
@@ -181,6 +239,7 @@ class Host:
                 "--- host %s" % self.dir,
                 "command line: %r" % (self.command_line,),
                 "status: %s" % status,
+                "started again after: %s" % self.retried if self.retried else "started once",
                 "launch.exe: %s" % self._launch_lines(),
                 "stderr:",
                 self.stderr,

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <variant>
@@ -78,12 +79,21 @@ using EncodableVariant = std::variant<std::monostate,
 // alternative, then by content.
 class EncodableValue : public EncodableVariant {
  public:
-  using EncodableVariant::EncodableVariant;
-
   EncodableValue() = default;
 
+  // Every conversion is explicit: a value never comes into being where a
+  // caller did not write one.
+  template <typename T,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, EncodableValue> &&
+                                        !std::is_same_v<std::decay_t<T>, const char*> &&
+                                        !std::is_same_v<std::decay_t<T>, char*> &&
+                                        std::is_constructible_v<EncodableVariant, T&&>>>
+  constexpr explicit EncodableValue(T&& value) noexcept(
+      std::is_nothrow_constructible_v<EncodableVariant, T&&>)
+      : EncodableVariant(std::forward<T>(value)) {}
+
   // Some standard libraries would otherwise turn a string literal into a bool.
-  EncodableValue(const char* string) : EncodableVariant(std::string(string)) {}
+  explicit EncodableValue(const char* string) : EncodableVariant(std::string(string)) {}
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
 };

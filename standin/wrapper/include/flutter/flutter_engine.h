@@ -22,8 +22,9 @@ class FlutterEngine {
   FlutterEngine(const FlutterEngine&) = delete;
   FlutterEngine& operator=(const FlutterEngine&) = delete;
 
-  // Valid for the engine's life; after the engine has gone it ignores every
-  // call.
+  // Valid for this object's life; nothing may be sent through it after the
+  // engine has gone, but answers to earlier messages are then dropped. Null
+  // when the engine could not be created.
   BinaryMessenger* messenger();
 
   // Runs `callback` once, after the next frame has been painted.

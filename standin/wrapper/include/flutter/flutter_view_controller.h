@@ -17,7 +17,8 @@ namespace flutter {
 // view of the given client size in pixels.
 class FlutterViewController {
  public:
-  // On failure writes a diagnostic to standard error; view() is then null.
+  // On failure writes a diagnostic to standard error; view() is then null
+  // and the engine is gone: nothing but destruction may follow.
   FlutterViewController(int width, int height, const DartProject& project);
   // Ends the view and the engine.
   ~FlutterViewController();
@@ -25,6 +26,7 @@ class FlutterViewController {
   FlutterViewController(const FlutterViewController&) = delete;
   FlutterViewController& operator=(const FlutterViewController&) = delete;
 
+  // Never null, also after a failed creation; its engine is then gone.
   FlutterEngine* engine() { return engine_.get(); }
   // Null when the creation failed.
   FlutterView* view() { return view_.get(); }

@@ -21,7 +21,8 @@ class MethodCall {
 
   const std::string& method_name() const { return method_name_; }
 
-  // Null when the call carries no arguments.
+  // Null only for a call made here without arguments; a decoded call always
+  // has them, null when it carried none.
   const T* arguments() const { return arguments_.get(); }
 
  private:

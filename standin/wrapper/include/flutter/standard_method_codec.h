@@ -18,12 +18,12 @@ namespace flutter {
 // without custom types.
 //
 // A call is the method name (a string) followed by the arguments, null when
-// absent; a call that ends right after the name has no arguments. A success
-// envelope is byte 0 and the value (null when none). An error envelope is
-// byte 1, the code, the message (always written as a string, read from a
-// string or null) and the details (null when none). An empty envelope means
-// not implemented. A successful answer always reaches the result as a value,
-// null included.
+// absent; a call that ends right after the name is decoded with null
+// arguments too. A success envelope is byte 0 and the value (null when
+// none). An error envelope is byte 1, the code, the message (null when
+// empty; read from a string or null) and the details (null when none). An
+// empty envelope means not implemented. A successful answer always reaches
+// the result as a value, null included.
 class StandardMethodCodec : public MethodCodec<EncodableValue> {
  public:
   static const StandardMethodCodec& GetInstance();

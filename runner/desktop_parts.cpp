@@ -1,0 +1,27 @@
+#include "runner/desktop_parts.h"
+
+DesktopParts::DesktopParts(HWND window,
+                           flutter::BinaryMessenger* messenger,
+                           uint64_t instance_id,
+                           ModalLoops& modal_loops)
+    : policy_(window, instance_id),
+      tray_(window, modal_loops),
+      session_(tray_, modal_loops),
+      bridge_(messenger, policy_, tray_, modal_loops) {}
+
+std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
+                                                         WPARAM wparam,
+                                                         LPARAM lparam) {
+  if (std::optional<LRESULT> result = tray_.HandleWindowMessage(message, wparam, lparam, bridge_)) {
+    return result;
+  }
+  if (std::optional<LRESULT> result =
+          session_.HandleWindowMessage(message, wparam, lparam, bridge_)) {
+    return result;
+  }
+  return policy_.HandleWindowMessage(message, wparam, lparam, bridge_);
+}
+
+void DesktopParts::ReceiveHandOver(const HandOver& hand_over) {
+  policy_.ReceiveHandOver(hand_over, bridge_);
+}

@@ -1,0 +1,82 @@
+#include "runner/session_watch.h"
+
+SessionEndReason SessionEndReasonOf(LPARAM flags) {
+  const auto bits = static_cast<ULONG_PTR>(flags);
+  if ((bits & ENDSESSION_LOGOFF) != 0) {
+    return SessionEndReason::kLogoff;
+  }
+  if ((bits & ENDSESSION_CLOSEAPP) != 0) {
+    return SessionEndReason::kCloseApp;
+  }
+  return SessionEndReason::kShutdown;
+}
+
+std::optional<PowerChange> PowerChangeOf(WPARAM event) {
+  switch (event) {
+    case PBT_APMSUSPEND:
+      return PowerChange::kSuspending;
+    case PBT_APMRESUMEAUTOMATIC:
+      return PowerChange::kResumed;
+    default:
+      return std::nullopt;
+  }
+}
+
+SessionWatch::SessionWatch(TrayIcon& tray, ModalLoops& modal_loops)
+    : tray_(tray), modal_loops_(modal_loops) {}
+
+std::optional<LRESULT> SessionWatch::HandleWindowMessage(UINT message,
+                                                         WPARAM wparam,
+                                                         LPARAM lparam,
+                                                         DesktopEvents& events) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      events.OnSessionEnding(SessionEndReasonOf(lparam));
+      // The host never holds up the end of the user's session.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process is ended as soon as this returns.
+      if (wparam != FALSE) {
+        WaitBeforeSessionEnds();
+        return 0;
+      }
+      return std::nullopt;
+    case WM_POWERBROADCAST:
+      if (const std::optional<PowerChange> change = PowerChangeOf(wparam)) {
+        events.OnPowerChange(*change);
+      }
+      return TRUE;
+    default:
+      return std::nullopt;
+  }
+}
+
+void SessionWatch::WaitBeforeSessionEnds() {
+  tray_.RemoveTrayIcon();
+  bool ended = false;
+  const ModalLoops::Scope loop = modal_loops_.Enter([&ended] { ended = true; });
+  const ULONGLONG deadline = ::GetTickCount64() + kSessionEndGraceMs;
+  while (!ended) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) {
+      return;
+    }
+    const DWORD wait = ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now),
+                                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (wait != WAIT_OBJECT_0) {
+      // Timed out, or the wait itself failed: either way there is nothing
+      // more to wait for.
+      return;
+    }
+    MSG message;
+    while (!ended && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // Put back for the main loop, which ends on it.
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+}

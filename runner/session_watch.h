@@ -1,0 +1,53 @@
+// The end of the user's session, sleep and wake, as the main window learns of
+// them: reported to the application, and at the session's very end a short
+// wait for the application to quit.
+#ifndef RUNNER_SESSION_WATCH_H_
+#define RUNNER_SESSION_WATCH_H_
+
+#include <windows.h>
+
+#include <optional>
+
+#include "bridge/desktop_events.h"
+#include "common/modal_loops.h"
+#include "tray/tray_icon.h"
+
+// How long the application may take, once the session is ending, to finish
+// what it started on "sessionEnding" before the process is ended.
+inline constexpr DWORD kSessionEndGraceMs = 3000;
+
+// The reason for the flags of WM_QUERYENDSESSION: logoff, else an application
+// close (an installer or the restart manager), else shutdown.
+SessionEndReason SessionEndReasonOf(LPARAM flags);
+
+// What a WM_POWERBROADCAST means to the application, if anything. Only the
+// automatic resume counts, so a wake is reported once even when the resume
+// that a user's input causes follows it.
+std::optional<PowerChange> PowerChangeOf(WPARAM event);
+
+class SessionWatch {
+ public:
+  // The wait at the session's end is counted in `modal_loops`; `tray` loses
+  // its icon when the session ends.
+  SessionWatch(TrayIcon& tray, ModalLoops& modal_loops);
+
+  SessionWatch(const SessionWatch&) = delete;
+  SessionWatch& operator=(const SessionWatch&) = delete;
+
+  // Offered each message of the window after the tray icon: the session's
+  // end and power changes. A value means handled.
+  std::optional<LRESULT> HandleWindowMessage(UINT message,
+                                             WPARAM wparam,
+                                             LPARAM lparam,
+                                             DesktopEvents& events);
+
+ private:
+  // Runs the thread's messages until the wait is ended (the window closes),
+  // the grace period is over or the message loop is told to quit.
+  void WaitBeforeSessionEnds();
+
+  TrayIcon& tray_;
+  ModalLoops& modal_loops_;
+};
+
+#endif  // RUNNER_SESSION_WATCH_H_

@@ -1,0 +1,207 @@
+// engine_faults.exe CASE: commits one use of the engine library's handles,
+// named by CASE, and ends with 0 if the library let it pass; a test reads
+// how the library ended the process instead (tests/e2e/test_engine_faults.py).
+// The cases "right" and "handler left" use every handle as they should and
+// must end with 0. It runs beside flutter_windows.dll and echo_app.dll, as the
+// unit tests do; a fresh process per case costs far less than a death test of
+// the large unit-test executable.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "engine_test_support.h"
+#include "flutter/binary_messenger.h"
+#include "flutter/dart_project.h"
+#include "flutter/flutter_view_controller.h"
+#include "flutter_texture_registrar.h"
+#include "flutter_windows.h"
+#include "message_pump.h"
+
+namespace {
+
+using engine_test::AsBytes;
+using engine_test::Bundle;
+
+constexpr int kUsageError = 2;
+constexpr int kSetUpError = 3;
+
+FlutterDesktopEngineRef IdleEngine() {
+  FlutterDesktopEngineRef engine = engine_test::CreateIdleEngine();
+  if (engine == nullptr) {
+    std::exit(kSetUpError);
+  }
+  return engine;
+}
+
+// A running engine, or the end of the case when none can be made.
+class RunningEngine : public engine_test::RunningEngine {
+ public:
+  RunningEngine() {
+    if (controller() == nullptr) {
+      std::exit(kSetUpError);
+    }
+  }
+};
+
+void StoreResponseHandle(FlutterDesktopMessengerRef,
+                         const FlutterDesktopMessage* message,
+                         void* user_data) {
+  *static_cast<const FlutterDesktopMessageResponseHandle**>(user_data) = message->response_handle;
+}
+
+// The application relays a message back to the host; its response handle
+// arrives once the loop has run.
+const FlutterDesktopMessageResponseHandle* RelayedResponseHandle(const RunningEngine& running) {
+  static const FlutterDesktopMessageResponseHandle* handle = nullptr;
+  FlutterDesktopMessengerSetCallback(running.messenger(), "echo.relay", &StoreResponseHandle,
+                                     &handle);
+  FlutterDesktopMessengerSend(running.messenger(), "echo.relay", AsBytes("x"), 1);
+  if (!test_support::PumpUntil([] { return handle != nullptr; })) {
+    std::exit(kSetUpError);
+  }
+  return handle;
+}
+
+struct Case {
+  const char* name;
+  std::function<void()> run;
+};
+
+int not_a_handle = 0;
+
+const Case kCases[] = {
+    {"null engine", [] { FlutterDesktopEngineReloadSystemFonts(nullptr); }},
+    {"foreign engine",
+     [] {
+       FlutterDesktopEngineGetMessenger(reinterpret_cast<FlutterDesktopEngineRef>(&not_a_handle));
+     }},
+    {"messenger as engine",
+     [] {
+       FlutterDesktopMessengerRef messenger = FlutterDesktopEngineGetMessenger(IdleEngine());
+       FlutterDesktopEngineReloadSystemFonts(reinterpret_cast<FlutterDesktopEngineRef>(messenger));
+     }},
+    {"freed engine",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       FlutterDesktopEngineDestroy(engine);
+       FlutterDesktopEngineSetNextFrameCallback(engine, nullptr, nullptr);
+     }},
+    {"engine of a failed view controller",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       if (FlutterDesktopViewControllerCreate(100, 100, engine) == nullptr) {
+         FlutterDesktopEngineDestroy(engine);
+       }
+     }},
+    {"engine of a view controller",
+     [] {
+       RunningEngine running;
+       FlutterDesktopEngineDestroy(running.engine());
+     }},
+    {"null view controller",
+     [] {
+       LRESULT result = 0;
+       FlutterDesktopViewControllerHandleTopLevelWindowProc(nullptr, nullptr, WM_DESTROY, 0, 0,
+                                                            &result);
+     }},
+    {"freed view controller",
+     [] {
+       RunningEngine running;
+       FlutterDesktopViewControllerRef controller = running.Release();
+       FlutterDesktopViewControllerDestroy(controller);
+       FlutterDesktopViewControllerForceRedraw(controller);
+     }},
+    {"freed view",
+     [] {
+       RunningEngine running;
+       FlutterDesktopViewRef view = FlutterDesktopViewControllerGetView(running.controller());
+       FlutterDesktopViewControllerDestroy(running.Release());
+       FlutterDesktopViewGetHWND(view);
+     }},
+    {"messenger of a destroyed engine",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       FlutterDesktopMessengerRef messenger = FlutterDesktopEngineGetMessenger(engine);
+       FlutterDesktopEngineDestroy(engine);
+       FlutterDesktopMessengerIsAvailable(messenger);
+     }},
+    {"released messenger",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       FlutterDesktopMessengerRef messenger =
+           FlutterDesktopMessengerAddRef(FlutterDesktopEngineGetMessenger(engine));
+       FlutterDesktopEngineDestroy(engine);
+       FlutterDesktopMessengerRelease(messenger);
+       FlutterDesktopMessengerLock(messenger);
+     }},
+    {"send after the engine is gone",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       FlutterDesktopMessengerRef messenger =
+           FlutterDesktopMessengerAddRef(FlutterDesktopEngineGetMessenger(engine));
+       FlutterDesktopEngineDestroy(engine);
+       FlutterDesktopMessengerSend(messenger, "echo", nullptr, 0);
+     }},
+    {"unlock without lock",
+     [] { FlutterDesktopMessengerUnlock(FlutterDesktopEngineGetMessenger(IdleEngine())); }},
+    {"response answered twice",
+     [] {
+       RunningEngine running;
+       const FlutterDesktopMessageResponseHandle* handle = RelayedResponseHandle(running);
+       FlutterDesktopMessengerSendResponse(running.messenger(), handle, nullptr, 0);
+       FlutterDesktopMessengerSendResponse(running.messenger(), handle, nullptr, 0);
+     }},
+    {"foreign response handle",
+     [] {
+       RunningEngine running;
+       FlutterDesktopMessengerSendResponse(
+           running.messenger(),
+           reinterpret_cast<const FlutterDesktopMessageResponseHandle*>(&not_a_handle), nullptr, 0);
+     }},
+    {"null properties", [] { FlutterDesktopEngineCreate(nullptr); }},
+    {"texture registrar",
+     [] { FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(nullptr, 1); }},
+    {"right",
+     [] {
+       RunningEngine running;
+       FlutterDesktopMessengerRef messenger = FlutterDesktopMessengerAddRef(running.messenger());
+       const FlutterDesktopMessageResponseHandle* handle = RelayedResponseHandle(running);
+       FlutterDesktopMessengerSendResponse(messenger, handle, nullptr, 0);
+       FlutterDesktopViewGetHWND(FlutterDesktopViewControllerGetView(running.controller()));
+       FlutterDesktopViewControllerDestroy(running.Release());
+       FlutterDesktopMessengerRelease(messenger);
+       FlutterDesktopEngineDestroy(IdleEngine());
+     }},
+    {"handler left",
+     [] {
+       // The controller ends the engine before the wrapper's messenger goes;
+       // a handler still installed then must not reach the engine.
+       Bundle bundle;
+       flutter::FlutterViewController controller(100, 100,
+                                                 flutter::DartProject(bundle.folder().wstring()));
+       controller.engine()->messenger()->SetMessageHandler(
+           "left", [](const uint8_t*, size_t, flutter::BinaryReply reply) { reply(nullptr, 0); });
+     }},
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: engine_faults CASE\n");
+    return kUsageError;
+  }
+  for (const Case& c : kCases) {
+    if (std::wstring(argv[1]) == std::wstring(c.name, c.name + std::strlen(c.name))) {
+      c.run();
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "engine_faults: no case named so\n");
+  return kUsageError;
+}

@@ -1,0 +1,80 @@
+// The installer on disk: written as <random>.part in a fresh folder of its
+// own under %LOCALAPPDATA%\Tovarin\updates, read back with writing denied to
+// others, checked, and only then renamed to <random>.exe. Nothing is left
+// behind by a download that fails.
+#ifndef UPDATE_DOWNLOAD_FILE_H_
+#define UPDATE_DOWNLOAD_FILE_H_
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "common/unique_handle.h"
+#include "update/sha256.h"
+#include "update/update_error.h"
+
+// %LOCALAPPDATA%\Tovarin\updates; empty when the folder is unknown.
+std::wstring UpdatesFolder();
+
+// A checked installer. Its file stays open, readable by others but writable
+// by no one, until it is started or discarded; a discarded one (the
+// destructor, unless Release'd) is deleted with its folder.
+class VerifiedInstaller {
+ public:
+  VerifiedInstaller(std::wstring folder, std::wstring path, UniqueFile file);
+  ~VerifiedInstaller();
+  VerifiedInstaller(const VerifiedInstaller&) = delete;
+  VerifiedInstaller& operator=(const VerifiedInstaller&) = delete;
+
+  const std::wstring& folder() const { return folder_; }
+  const std::wstring& path() const { return path_; }
+
+  // Once the installer runs: closes the file and keeps it where it is.
+  void Release();
+
+ private:
+  std::wstring folder_;
+  std::wstring path_;
+  UniqueFile file_;
+};
+
+class PartFile {
+ public:
+  // A new folder under `updates_folder` (created as needed) holding a new,
+  // empty <random>.part; nullopt with the Win32 error in `error`.
+  static std::unique_ptr<PartFile> Create(const std::wstring& updates_folder, uint32_t* error);
+  // Deletes the file and its folder unless Verify handed them on.
+  ~PartFile();
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  const std::wstring& path() const { return part_path_; }
+  uint64_t written() const { return written_; }
+
+  // False with the Win32 error in `error`.
+  bool Write(const uint8_t* data, size_t size, uint32_t* error);
+
+  // Reads the file back through a handle that denies writing to others (so
+  // what is checked is what will run), checks its size and SHA-256, and
+  // renames it to .exe. On any failure the file and folder are gone.
+  std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> Verify(uint64_t size,
+                                                                       const Sha256Digest& sha256);
+
+ private:
+  PartFile(std::wstring folder, std::wstring stem, UniqueFile file);
+  void Discard();
+
+  std::wstring folder_;
+  std::wstring part_path_;
+  std::wstring exe_path_;
+  UniqueFile file_;
+  uint64_t written_ = 0;
+  bool handed_on_ = false;
+};
+
+#endif  // UPDATE_DOWNLOAD_FILE_H_

@@ -1,0 +1,91 @@
+#include "update/installer_start.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace {
+
+constexpr wchar_t kByteOrderMark = 0xfeff;
+
+UpdateError InstallFailed(std::string message, DWORD error) {
+  return {UpdateErrorCode::kInstallFailed, std::move(message), error};
+}
+
+// Created new and kept open, writable by no one else, until the installer
+// has started.
+UniqueFile WriteArgumentsFile(const std::wstring& path, const std::wstring& tail, DWORD* error) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    *error = ::GetLastError();
+    return file;
+  }
+  const std::wstring text = kByteOrderMark + tail;
+  const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  DWORD written = 0;
+  if (!::WriteFile(file.get(), text.data(), bytes, &written, nullptr) || written != bytes) {
+    *error = ::GetLastError();
+    file.reset();
+    (void)::DeleteFileW(path.c_str());
+  }
+  return file;
+}
+
+}  // namespace
+
+std::wstring BuildInstallerCommandLine(const std::wstring& installer,
+                                       const std::wstring& mutex_name,
+                                       const std::wstring& arguments_file,
+                                       const std::wstring& install_folder) {
+  return L"\"" + installer + L"\" /S /UPDATE /MUTEX=" + mutex_name + L" /ARGS=\"" + arguments_file +
+         L"\" /D=" + install_folder;
+}
+
+std::wstring RunningExecutableFolder() {
+  std::vector<wchar_t> path(MAX_PATH);
+  while (true) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      const std::wstring file(path.data(), length);
+      const size_t slash = file.rfind(L'\\');
+      return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
+                                          const InstallRequest& request) {
+  if (request.install_folder.empty() || request.mutex_name.empty()) {
+    return InstallFailed("the install folder or the instance is unknown", ERROR_INVALID_PARAMETER);
+  }
+  const std::wstring arguments_path = installer.folder() + L"\\" + kArgumentsFileName;
+  // A file left by an earlier try that did not start is replaced.
+  (void)::DeleteFileW(arguments_path.c_str());
+  DWORD error = 0;
+  const UniqueFile arguments =
+      WriteArgumentsFile(arguments_path, request.restart_arguments, &error);
+  if (!arguments) {
+    return InstallFailed("the arguments file could not be written", error);
+  }
+  std::wstring command_line = BuildInstallerCommandLine(installer.path(), request.mutex_name,
+                                                        arguments_path, request.install_folder);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(installer.path().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, installer.folder().c_str(), &startup, &process)) {
+    return InstallFailed("the installer could not be started", ::GetLastError());
+  }
+  const UniqueKernelHandle process_handle(process.hProcess);
+  const UniqueKernelHandle thread_handle(process.hThread);
+  installer.Release();
+  return std::nullopt;
+}

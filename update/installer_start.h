@@ -1,0 +1,44 @@
+// Starting the verified installer. It waits for the running instance's mutex
+// to go, installs into the folder of the running tovarin.exe and starts the
+// new version with the arguments it finds in a file beside itself:
+//   "<installer.exe>" /S /UPDATE /MUTEX=<mutex name> /ARGS="<arguments file>" /D=<folder>
+// /D= comes last and unquoted, as the installer requires; the arguments file
+// is UTF-16LE with a byte order mark, one line without a line end.
+#ifndef UPDATE_INSTALLER_START_H_
+#define UPDATE_INSTALLER_START_H_
+
+#include <optional>
+#include <string>
+
+#include "update/download_file.h"
+#include "update/update_error.h"
+
+inline constexpr wchar_t kArgumentsFileName[] = L"arguments.txt";
+
+struct InstallRequest {
+  // The running instance's full mutex name, Local\ZODEzedev-<id>.
+  std::wstring mutex_name;
+  // Where the running tovarin.exe is: the installer's target.
+  std::wstring install_folder;
+  // The new instance's command-line tail (BuildRestartArguments).
+  std::wstring restart_arguments;
+};
+
+std::wstring BuildInstallerCommandLine(const std::wstring& installer,
+                                       const std::wstring& mutex_name,
+                                       const std::wstring& arguments_file,
+                                       const std::wstring& install_folder);
+
+// The folder of this process's executable, without a trailing backslash;
+// empty when it cannot be read.
+std::wstring RunningExecutableFolder();
+
+// Writes the arguments file beside `installer` and starts it, in its own
+// folder (a process's working folder cannot be replaced, so never the install
+// folder). The installer's file stays write-protected until the process
+// exists; then `installer` is released. On failure ("install_failed") the
+// installer is kept for another try.
+std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
+                                          const InstallRequest& request);
+
+#endif  // UPDATE_INSTALLER_START_H_

@@ -1,0 +1,25 @@
+#include "update/update_error.h"
+
+std::string_view UpdateErrorName(UpdateErrorCode code) {
+  switch (code) {
+    case UpdateErrorCode::kUpdatesOff:
+      return "updates_off";
+    case UpdateErrorCode::kNetwork:
+      return "network";
+    case UpdateErrorCode::kBadSignature:
+      return "bad_signature";
+    case UpdateErrorCode::kBadManifest:
+      return "bad_manifest";
+    case UpdateErrorCode::kDownloadFailed:
+      return "download_failed";
+    case UpdateErrorCode::kBadDownload:
+      return "bad_download";
+    case UpdateErrorCode::kCancelled:
+      return "cancelled";
+    case UpdateErrorCode::kNoUpdate:
+      return "no_update";
+    case UpdateErrorCode::kInstallFailed:
+      return "install_failed";
+  }
+  return "network";
+}
