@@ -53,6 +53,7 @@ const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) 
       {"show", ArgumentKind::kAnything, &DesktopBridge::HandleShow},
       {"hide", ArgumentKind::kAnything, &DesktopBridge::HandleHide},
       {"quit", ArgumentKind::kAnything, &DesktopBridge::HandleQuit},
+      {"getDiagnostics", ArgumentKind::kAnything, &DesktopBridge::HandleGetDiagnostics},
   };
   for (const Method& method : kMethods) {
     if (name == method.name) {

@@ -1,12 +1,16 @@
 """What the log and crash-dump tests share: where the host writes them for the session's user,
-an instance's log lines and dumps, a dump's exception code, a host's whole exit code, and a Wine
-debugger that cannot hold a crashed process open.
+an instance's log lines and dumps, a dump's exception code, a host's whole exit code, a Wine
+debugger that cannot hold a crashed process open, and runtime_crash.exe, which crashes as an
+instance of the host would.
 """
 
 import re
 import struct
+from pathlib import PureWindowsPath
 
 import pytest
+
+from channel_support import built_tool
 
 WINEDBG_KEY = r"HKCU\Software\Wine\WineDbg"
 
@@ -110,3 +114,15 @@ def no_crash_dialog(wine):
             path.unlink()
     yield folder
     wine.reg_delete(WINEDBG_KEY, "ShowCrashDialog")
+
+
+def linux_path(wine, path):
+    """The file behind a path on the prefix's drive C: that the host gave."""
+    windows = PureWindowsPath(path)
+    assert windows.drive.upper() == "C:", path
+    return wine.prefix.joinpath("drive_c", *windows.parts[1:])
+
+
+@pytest.fixture(scope="session")
+def runtime_crash(build_dir):
+    return built_tool(build_dir, "runtime_crash")

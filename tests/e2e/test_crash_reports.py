@@ -9,7 +9,7 @@ runtime of its own, ends them in the shared C runtime's abort)."""
 
 import pytest
 
-from channel_support import built_tool, instance_id
+from channel_support import instance_id
 from diagnostics_support import (
     ABORT,
     forget_log,
@@ -22,6 +22,7 @@ from diagnostics_support import (
     fields,
     log_texts,
     no_crash_dialog,  # noqa: F401 (a fixture)
+    runtime_crash,  # noqa: F401 (a fixture)
     whole_exit_code,
 )
 
@@ -43,11 +44,6 @@ def assert_reported(wine, instance, name, code, exception=None):
     assert crash[1]["code"] == "0x%08X" % code
     assert crash[1].get("exception") == exception
     assert dump == ("crash-dump", {"file": dumps[0].name, "bytes": str(dumps[0].stat().st_size)})
-
-
-@pytest.fixture(scope="module")
-def runtime_crash(build_dir):
-    return built_tool(build_dir, "runtime_crash")
 
 
 # The probe's kind, the exit code, the name in the log and the code in the dump.
