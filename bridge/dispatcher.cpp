@@ -6,6 +6,7 @@
 #include "bridge/program_picker.h"
 #include "bridge/url_opener.h"
 #include "common/utf.h"
+#include "diagnostics/log.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ void DesktopBridge::HandleHide(const EncodableValue*, Result& result) {
 }
 
 void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
+  LogEvent(LogLevel::kInfo, "quit");
   quit_ = true;
   tray_.RemoveTrayIcon();
   result.Success();

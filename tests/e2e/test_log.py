@@ -1,6 +1,6 @@
 """The log: what a run and a second start write and in which file, none of the text that came
-from outside (arguments, links, payloads), a flood of refusals held back to a count, and no
-dbghelp.dll mapped by a start that does not crash."""
+from outside (arguments, links, payloads), a flood of refusals held back to a count, a failure
+that a service swallows, and no dbghelp.dll mapped by a start that does not crash."""
 
 import re
 
@@ -8,6 +8,14 @@ from channel_support import instance_id
 from diagnostics_support import diagnostics_folder, fields, forget_log, log_path, log_texts
 from hand_over_support import TAG, copydata  # noqa: F401 (a fixture)
 from harness.codec import Success
+
+WM_QUERYENDSESSION = 0x0011
+WM_POWERBROADCAST = 0x0218
+ENDSESSION_LOGOFF = 0x80000000
+PBT_APMSUSPEND = 0x0004
+PBT_APMRESUMEAUTOMATIC = 0x0012
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+ERROR_FILE_NOT_FOUND = 2
 
 LOADED = re.compile(r':trace:loaddll:\w+ Loaded L"(?:[^"]*\\)?([^"\\]+)"')
 BURST = 5
@@ -35,6 +43,9 @@ def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wi
     second = hosts.new()
     second.start(["--data-dir=C:\\log run", "two", "three"], probe=False, env=traced)
     assert second.wait_exit() == 0
+    assert first.probe.send(WM_POWERBROADCAST, PBT_APMSUSPEND) == 1
+    assert first.probe.send(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC) == 1
+    assert first.probe.send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == 1
     assert first.probe.call("quit") == Success(None)
     assert first.wait_exit() == 0
 
@@ -46,6 +57,10 @@ def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wi
         ("engine-started", {}),
         ("start", {"version": version, "process": str(second.pid()), "hidden": "no",
                    "arguments": "3", "instance": "handed-over", "exit": "0"}),
+        ("power", {"change": "suspending"}),
+        ("power", {"change": "resumed"}),
+        ("session-ending", {"reason": "logoff"}),
+        ("quit", {}),
         ("exit", {"code": "0"}),
     ]
     # The traces cover the host itself, so a missing name below means something.
@@ -93,9 +108,32 @@ def test_the_log_holds_no_argument_link_or_payload_and_holds_back_a_flood(hosts,
     refusals = [e[1] for e in events if e[0] == "hand-over-refused"]
     assert refusals == [{"bytes": str(len(payload)), "reason": "malformed"}
                         for _, payload in flood[:BURST]]
-    assert events[-2:] == [
+    assert events[-3:] == [
+        ("quit", {}),
         ("left-out", {"count": str(len(flood) - BURST)}),
         ("exit", {"code": "0"}),
     ]
     assert log_texts(wine, instance_id(data_dir))[-2].endswith(
         " of: hand-over-refused reason=malformed")
+
+
+def test_a_start_at_login_that_cannot_be_set_is_logged(hosts, wine, tmp_path):
+    """A user without a Run key: "setAutostart" still answers success, and only the log says why
+    nothing happened."""
+    data_dir = "C:\\log autostart"
+    _fresh(wine, data_dir)
+    saved = tmp_path / "run.reg"
+    wine.run(["wine", "reg", "export", RUN_KEY, wine.windows_path(saved), "/y"])
+    wine.run(["wine", "reg", "delete", RUN_KEY, "/f"])
+    try:
+        host = hosts.start(["--data-dir=" + data_dir])
+        host.wait_frames(1)
+        assert host.probe.call(
+            "setAutostart", {"enabled": True, "command": "C:\\x.exe"}) == Success(None)
+        assert host.probe.call("quit") == Success(None)
+        assert host.wait_exit() == 0
+    finally:
+        wine.run(["wine", "reg", "import", wine.windows_path(saved)])
+
+    assert ("call-failed", {"call": "RegOpenKeyExW", "error": str(ERROR_FILE_NOT_FOUND)}) in (
+        _events(wine, data_dir))
