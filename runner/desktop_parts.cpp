@@ -7,7 +7,7 @@ DesktopParts::DesktopParts(HWND window,
     : policy_(window, instance_id),
       tray_(window, modal_loops),
       session_(tray_, modal_loops),
-      bridge_(messenger, policy_, tray_, modal_loops) {}
+      bridge_(messenger, policy_, tray_, modal_loops, instance_id) {}
 
 std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
                                                          WPARAM wparam,
@@ -20,6 +20,10 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
     return result;
   }
   return policy_.HandleWindowMessage(message, wparam, lparam, bridge_);
+}
+
+void DesktopParts::OnFirstFrame() {
+  bridge_.OnFirstFrame();
 }
 
 void DesktopParts::ReceiveHandOver(const HandOver& hand_over) {
