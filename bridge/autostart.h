@@ -9,7 +9,7 @@
 inline constexpr wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Writes `command` exactly as given when `enabled` and not empty; otherwise
-// removes the value. Registry failures are swallowed.
+// removes the value. Registry failures are only logged.
 void SetAutostart(bool enabled, const std::wstring& command);
 
 #endif  // BRIDGE_AUTOSTART_H_

@@ -27,11 +27,13 @@
 class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateListener {
  public:
   // `messenger`, `window`, `tray`, `modal_loops` and `updater` outlive the
-  // bridge; `restart` is how an update starts this instance again.
+  // bridge; `instance_id` names the log and the crash dumps that are this
+  // instance's; `restart` is how an update starts this instance again.
   DesktopBridge(flutter::BinaryMessenger* messenger,
                 DesktopWindow& window,
                 TrayIcon& tray,
                 ModalLoops& modal_loops,
+                uint64_t instance_id,
                 Updater& updater,
                 InstanceRestart restart);
   // Stops the updater's work and answers the calls that wait for it.
@@ -55,6 +57,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   void OnSecondInstance(const HandOver& hand_over) override;
   void OnSessionEnding(SessionEndReason reason) override;
   void OnPowerChange(PowerChange change) override;
+  void OnFirstFrame() override;
 
   // UpdateListener:
   void OnUpdateEvent(UpdateEvent event) override;
@@ -74,6 +77,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   void HandleShow(const flutter::EncodableValue* arguments, Result& result);
   void HandleHide(const flutter::EncodableValue* arguments, Result& result);
   void HandleQuit(const flutter::EncodableValue* arguments, Result& result);
+  void HandleGetDiagnostics(const flutter::EncodableValue* arguments, Result& result);
   // The update's methods (bridge/update_methods.cpp). A check and a download
   // keep their result until the updater reports their end.
   void HandleCheckForUpdate(const flutter::EncodableValue* arguments,
@@ -95,6 +99,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   DesktopWindow& window_;
   TrayIcon& tray_;
   ModalLoops& modal_loops_;
+  uint64_t instance_id_;
   Updater& updater_;
   const InstanceRestart restart_;
   // The checks and downloads not yet answered, by the updater's job.

@@ -29,6 +29,8 @@ class DesktopEvents {
   virtual void OnSecondInstance(const HandOver& hand_over) = 0;
   virtual void OnSessionEnding(SessionEndReason reason) = 0;
   virtual void OnPowerChange(PowerChange change) = 0;
+  // The application's first frame is up: from now on it listens for events.
+  virtual void OnFirstFrame() = 0;
 
  protected:
   ~DesktopEvents() = default;

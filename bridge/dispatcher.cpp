@@ -8,6 +8,7 @@
 #include "bridge/program_picker.h"
 #include "bridge/url_opener.h"
 #include "common/utf.h"
+#include "diagnostics/log.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) 
       {"show", ArgumentKind::kAnything, &DesktopBridge::HandleShow},
       {"hide", ArgumentKind::kAnything, &DesktopBridge::HandleHide},
       {"quit", ArgumentKind::kAnything, &DesktopBridge::HandleQuit},
+      {"getDiagnostics", ArgumentKind::kAnything, &DesktopBridge::HandleGetDiagnostics},
       {"checkForUpdate", ArgumentKind::kAnything, nullptr, &DesktopBridge::HandleCheckForUpdate},
       {"downloadUpdate", ArgumentKind::kAnything, nullptr, &DesktopBridge::HandleDownloadUpdate},
       {"cancelUpdate", ArgumentKind::kAnything, &DesktopBridge::HandleCancelUpdate},
@@ -144,6 +146,7 @@ void DesktopBridge::HandleHide(const EncodableValue*, Result& result) {
 }
 
 void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
+  LogEvent(LogLevel::kInfo, "quit");
   quit_ = true;
   tray_.RemoveTrayIcon();
   EndUpdates();

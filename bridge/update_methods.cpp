@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "bridge/desktop_bridge.h"
+#include "diagnostics/log.h"
 #include "update/installer_start.h"
 #include "update/restart_arguments.h"
 #include "update/update_error.h"
@@ -29,6 +30,20 @@ std::string ErrorMessage(const UpdateError& error) {
 
 void AnswerError(flutter::MethodResult<EncodableValue>& result, const UpdateError& error) {
   result.Error(std::string(UpdateErrorName(error.code)), ErrorMessage(error));
+}
+
+// One line for each check, download and install, however it ended. The log
+// takes no text from outside, so no url, and no query of one, can reach it.
+void LogStep(LogLiteral step, LogLiteral result) {
+  LogEvent(LogLevel::kInfo, step, {{"result", result}});
+}
+
+void LogRefusal(LogLiteral step, const UpdateError& error) {
+  // A cancel is the user's or the quit's, not a fault.
+  const LogLevel level =
+      error.code == UpdateErrorCode::kCancelled ? LogLevel::kInfo : LogLevel::kWarning;
+  LogEvent(level, step,
+           {{"result", UpdateErrorLiteral(error.code)}, {"error", error.system_error}});
 }
 
 EncodableValue CheckResultValue(const CheckResult& check) {
@@ -75,9 +90,11 @@ void DesktopBridge::HandleInstallUpdate(const EncodableValue* arguments, Result&
   const InstallRequest request{restart_.mutex_name, RunningExecutableFolder(),
                                BuildRestartArguments(restart_.arguments, hidden)};
   if (const std::optional<UpdateError> error = updater_.Install(request)) {
+    LogRefusal("update-install", *error);
     AnswerError(result, *error);
     return;
   }
+  LogStep("update-install", "started");
   // The installer waits for this instance's mutex to go.
   HandleQuit(arguments, result);
 }
@@ -96,16 +113,22 @@ void DesktopBridge::OnUpdateEvent(UpdateEvent event) {
   pending_updates_.erase(pending);
   if (const auto* check = std::get_if<CheckFinished>(&event)) {
     if (const auto* error = std::get_if<UpdateError>(&check->outcome)) {
+      LogRefusal("update-check", *error);
       AnswerError(*result, *error);
     } else {
-      result->Success(CheckResultValue(std::get<CheckResult>(check->outcome)));
+      const CheckResult& found = std::get<CheckResult>(check->outcome);
+      LogStep("update-check",
+              found.available ? LogLiteral("available") : LogLiteral("not-available"));
+      result->Success(CheckResultValue(found));
     }
     return;
   }
   const DownloadFinished& download = std::get<DownloadFinished>(event);
   if (download.error) {
+    LogRefusal("update-download", *download.error);
     AnswerError(*result, *download.error);
   } else {
+    LogStep("update-download", "verified");
     result->Success();
   }
 }

@@ -18,6 +18,7 @@ DesktopParts::DesktopParts(HWND window,
               policy_,
               tray_,
               modal_loops,
+              instance_id,
               updater_,
               InstanceRestart{InstanceMutexName(instance_id), std::move(arguments)}) {}
 
@@ -36,6 +37,10 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
     return result;
   }
   return updater_.HandleWindowMessage(message, wparam, lparam, bridge_);
+}
+
+void DesktopParts::OnFirstFrame() {
+  bridge_.OnFirstFrame();
 }
 
 void DesktopParts::ReceiveHandOver(const HandOver& hand_over) {

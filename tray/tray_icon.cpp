@@ -5,6 +5,7 @@
 
 #include "common/frozen_names.h"
 #include "common/registered_message.h"
+#include "diagnostics/log.h"
 
 namespace {
 
@@ -179,7 +180,9 @@ void TrayIcon::UpdateTrayIcon() {
   CopyTruncated(data.szTip, settings_.tooltip);
   if (icon_added_) {
     // A refused modify leaves the icon as it was; the next update retries.
-    (void)notify_icon_(NIM_MODIFY, &data);
+    if (!notify_icon_(NIM_MODIFY, &data)) {
+      LogSystemFailure("Shell_NotifyIconW(NIM_MODIFY)", ::GetLastError());
+    }
     return;
   }
   if (notify_icon_(NIM_ADD, &data)) {
@@ -190,6 +193,9 @@ void TrayIcon::UpdateTrayIcon() {
   // not come from a new taskbar) refuses the add; the icon is in the tray all
   // the same, and must count as added so that balloons and removal reach it.
   icon_added_ = notify_icon_(NIM_MODIFY, &data) != FALSE;
+  if (!icon_added_) {
+    LogSystemFailure("Shell_NotifyIconW(NIM_ADD)", ::GetLastError());
+  }
 }
 
 void TrayIcon::RemoveTrayIcon() {
@@ -199,7 +205,9 @@ void TrayIcon::RemoveTrayIcon() {
   NOTIFYICONDATAW data = IdentityRecord();
   // A refused delete leaves nothing to retry: the shell drops the icon with
   // the window anyway.
-  (void)notify_icon_(NIM_DELETE, &data);
+  if (!notify_icon_(NIM_DELETE, &data)) {
+    LogSystemFailure("Shell_NotifyIconW(NIM_DELETE)", ::GetLastError());
+  }
   icon_added_ = false;
 }
 
@@ -213,7 +221,9 @@ void TrayIcon::ShowNotification(const std::wstring& title, const std::wstring& b
   CopyTruncated(data.szInfoTitle, title);
   CopyTruncated(data.szInfo, body);
   // A refused balloon is dropped; the application is not told.
-  (void)notify_icon_(NIM_MODIFY, &data);
+  if (!notify_icon_(NIM_MODIFY, &data)) {
+    LogSystemFailure("Shell_NotifyIconW(NIF_INFO)", ::GetLastError());
+  }
 }
 
 int TrayIcon::ShowMenu() {

@@ -17,7 +17,8 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 
-from channel_support import registry  # noqa: F401 - fixture
+from channel_support import instance_id, registry  # noqa: F401 - fixture
+from diagnostics_support import fields, forget_log, log_texts
 from harness import Host, codec, quote_command_line, wait_until
 from harness.update_feed import FeedServer
 from test_installer import (  # noqa: F401 - fixtures
@@ -122,10 +123,13 @@ def _on_drive_c(wine, path):
 
 @pytest.fixture(scope="module")
 def feed_host(wine, launch_exe, feed_bundle):
-    """One feed host for the refusals, which leave nothing in it."""
+    """One feed host for the refusals, which leave nothing in it; its `instance` names its log."""
     host = Host(wine, launch_exe, feed_bundle)
+    data_dir = wine.windows_path(wine.new_dir("refusals data"))
+    host.instance = instance_id(data_dir)
+    forget_log(wine, host.instance)
     try:
-        host.start(["--data-dir=update-refusals"])
+        host.start(["--data-dir=" + data_dir])
         yield host
     finally:
         host.kill()
@@ -183,6 +187,7 @@ def test_nothing_refused_is_installed(feed, feed_host, fresh_updates, version, m
     feed.publish(manifest, signature)
     before = _downloads(wine)
     requests_before = len(feed.requested())
+    lines_before = len(log_texts(wine, feed_host.instance))
 
     answer = feed_host.probe.call("checkForUpdate")
     if checked is None:
@@ -203,6 +208,13 @@ def test_nothing_refused_is_installed(feed, feed_host, fresh_updates, version, m
     assert feed_host.probe.call("installUpdate").code == "no_update"
     assert feed_host.running()
     assert _downloads(wine) == before
+
+    # The refusal is logged by its step, and no url is.
+    logged = log_texts(wine, feed_host.instance)[lines_before:]
+    step = ("update-download", downloaded) if downloaded else (
+        "update-check", checked if isinstance(checked, str) else "not-available")
+    assert step in [(e, f.get("result")) for e, f in map(fields, logged)], logged
+    assert not [line for line in logged if "127.0.0.1" in line or "example" in line]
 
 
 def test_an_older_manifest_than_the_accepted_one_is_not_offered(feed, feed_host, fresh_updates):
