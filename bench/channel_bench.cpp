@@ -168,7 +168,7 @@ int main() {
                                     300, nullptr, nullptr, window_class.hInstance, nullptr));
   InProcessMessenger messenger;
   ModalLoops modal_loops;
-  DesktopParts parts(window.get(), &messenger, 0, modal_loops);
+  DesktopParts parts(window.get(), &messenger, 0, modal_loops, std::nullopt, {});
 
   // "show" against the least it needs: the same two window calls, made
   // directly on the same window. The two alternate call by call and each call

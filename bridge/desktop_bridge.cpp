@@ -2,6 +2,8 @@
 
 #include <flutter/standard_method_codec.h>
 
+#include <utility>
+
 namespace {
 
 constexpr char kChannelName[] = "app/desktop";
@@ -12,11 +14,15 @@ DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger,
                              DesktopWindow& window,
                              TrayIcon& tray,
                              ModalLoops& modal_loops,
-                             uint64_t instance_id)
+                             uint64_t instance_id,
+                             Updater& updater,
+                             InstanceRestart restart)
     : window_(window),
       tray_(tray),
       modal_loops_(modal_loops),
       instance_id_(instance_id),
+      updater_(updater),
+      restart_(std::move(restart)),
       channel_(std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
           messenger,
           kChannelName,
@@ -29,6 +35,10 @@ DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger,
 }
 
 DesktopBridge::~DesktopBridge() {
+  // The window is going: nothing more is the application's concern but the
+  // answers it waits for.
+  quit_ = true;
+  EndUpdates();
   // The messenger outlives the bridge; no call may reach it once it is gone.
   channel_->SetMethodCallHandler(nullptr);
 }

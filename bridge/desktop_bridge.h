@@ -1,11 +1,12 @@
 // The host's end of the "app/desktop" channel: the only part that knows the
 // channel's wire format. It answers the application's method calls by driving
-// the window, the tray icon and the services, and turns what the window's
-// parts report into events.
+// the window, the tray icon, the updater and the services, and turns what the
+// window's parts report into events.
 #ifndef BRIDGE_DESKTOP_BRIDGE_H_
 #define BRIDGE_DESKTOP_BRIDGE_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,22 +20,30 @@
 #include "bridge/desktop_window.h"
 #include "common/modal_loops.h"
 #include "tray/tray_icon.h"
+#include "update/installer_start.h"
+#include "update/update_events.h"
+#include "update/updater.h"
 
-class DesktopBridge : public TrayListener, public DesktopEvents {
+class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateListener {
  public:
-  // `messenger`, `window`, `tray` and `modal_loops` outlive the bridge;
-  // `instance_id` names the log and the crash dumps that are this instance's.
+  // `messenger`, `window`, `tray`, `modal_loops` and `updater` outlive the
+  // bridge; `instance_id` names the log and the crash dumps that are this
+  // instance's; `restart` is how an update starts this instance again.
   DesktopBridge(flutter::BinaryMessenger* messenger,
                 DesktopWindow& window,
                 TrayIcon& tray,
                 ModalLoops& modal_loops,
-                uint64_t instance_id);
+                uint64_t instance_id,
+                Updater& updater,
+                InstanceRestart restart);
+  // Stops the updater's work and answers the calls that wait for it.
   ~DesktopBridge();
 
   DesktopBridge(const DesktopBridge&) = delete;
   DesktopBridge& operator=(const DesktopBridge&) = delete;
 
-  // Answers one call of the application, exactly once, before returning.
+  // Answers one call of the application exactly once: before returning, but
+  // for the update's checks and downloads, which are answered when they end.
   void HandleMethodCall(const flutter::MethodCall<flutter::EncodableValue>& call,
                         std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result);
 
@@ -49,6 +58,9 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   void OnSessionEnding(SessionEndReason reason) override;
   void OnPowerChange(PowerChange change) override;
   void OnFirstFrame() override;
+
+  // UpdateListener:
+  void OnUpdateEvent(UpdateEvent event) override;
 
  private:
   using Result = flutter::MethodResult<flutter::EncodableValue>;
@@ -66,6 +78,18 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   void HandleHide(const flutter::EncodableValue* arguments, Result& result);
   void HandleQuit(const flutter::EncodableValue* arguments, Result& result);
   void HandleGetDiagnostics(const flutter::EncodableValue* arguments, Result& result);
+  // The update's methods (bridge/update_methods.cpp). A check and a download
+  // keep their result until the updater reports their end.
+  void HandleCheckForUpdate(const flutter::EncodableValue* arguments,
+                            std::unique_ptr<Result> result);
+  void HandleDownloadUpdate(const flutter::EncodableValue* arguments,
+                            std::unique_ptr<Result> result);
+  void HandleCancelUpdate(const flutter::EncodableValue* arguments, Result& result);
+  void HandleInstallUpdate(const flutter::EncodableValue* arguments, Result& result);
+
+  // Cancels the updater's work, waits for its worker and answers every call
+  // still waiting: the ones cut short with "cancelled".
+  void EndUpdates();
 
   // Fire and forget: no reply is awaited. Nothing is sent once the
   // application has quit.
@@ -76,6 +100,10 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   TrayIcon& tray_;
   ModalLoops& modal_loops_;
   uint64_t instance_id_;
+  Updater& updater_;
+  const InstanceRestart restart_;
+  // The checks and downloads not yet answered, by the updater's job.
+  std::map<UpdateJobId, std::unique_ptr<Result>> pending_updates_;
   std::unique_ptr<flutter::MethodChannel<flutter::EncodableValue>> channel_;
   bool quit_ = false;
 };

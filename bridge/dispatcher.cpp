@@ -1,3 +1,5 @@
+#include <memory>
+#include <utility>
 #include <variant>
 
 #include "bridge/autostart.h"
@@ -42,6 +44,10 @@ struct DesktopBridge::Method {
   const char* name;
   ArgumentKind kind;
   void (DesktopBridge::*handler)(const EncodableValue* arguments, Result& result);
+  // In place of `handler`, for a method answered when its work ends, after
+  // its handler has returned.
+  void (DesktopBridge::*late_handler)(const EncodableValue* arguments,
+                                      std::unique_ptr<Result> result) = nullptr;
 };
 
 const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) {
@@ -55,6 +61,10 @@ const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) 
       {"hide", ArgumentKind::kAnything, &DesktopBridge::HandleHide},
       {"quit", ArgumentKind::kAnything, &DesktopBridge::HandleQuit},
       {"getDiagnostics", ArgumentKind::kAnything, &DesktopBridge::HandleGetDiagnostics},
+      {"checkForUpdate", ArgumentKind::kAnything, nullptr, &DesktopBridge::HandleCheckForUpdate},
+      {"downloadUpdate", ArgumentKind::kAnything, nullptr, &DesktopBridge::HandleDownloadUpdate},
+      {"cancelUpdate", ArgumentKind::kAnything, &DesktopBridge::HandleCancelUpdate},
+      {"installUpdate", ArgumentKind::kAnything, &DesktopBridge::HandleInstallUpdate},
   };
   for (const Method& method : kMethods) {
     if (name == method.name) {
@@ -73,6 +83,10 @@ void DesktopBridge::HandleMethodCall(const flutter::MethodCall<EncodableValue>& 
   }
   if (!HoldsKind(call.arguments(), method->kind)) {
     result->Error("bad_args", call.method_name() + " expects " + KindName(method->kind));
+    return;
+  }
+  if (method->late_handler != nullptr) {
+    (this->*method->late_handler)(call.arguments(), std::move(result));
     return;
   }
   (this->*method->handler)(call.arguments(), *result);
@@ -135,6 +149,7 @@ void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
   LogEvent(LogLevel::kInfo, "quit");
   quit_ = true;
   tray_.RemoveTrayIcon();
+  EndUpdates();
   result.Success();
   // The window only asks itself to close: the reply goes out before it
   // starts closing.

@@ -7,6 +7,8 @@
 #   tovarin_add_bundle(<dir> APP_FILE [<path>]) a compiled application built
 #                                              elsewhere; without a path the
 #                                              bundle has no data/app.so
+#   ... HOST <target>                          another host executable than
+#                                              `tovarin` (tovarin_add_host)
 #
 # The engine's parts are TOVARIN_ENGINE_DLL (built by
 # TOVARIN_ENGINE_DLL_TARGET, when set), TOVARIN_ENGINE_ICU_DATA and the
@@ -34,10 +36,19 @@ function(_tovarin_bundle_binary out_var input output debug)
 endfunction()
 
 function(tovarin_add_bundle dir app)
+  cmake_parse_arguments(PARSE_ARGV 2 BUNDLE "" "HOST" "")
+  set(host tovarin)
+  if(BUNDLE_HOST)
+    set(host ${BUNDLE_HOST})
+  endif()
+  set(app_file "")
+  if(BUNDLE_UNPARSED_ARGUMENTS)
+    list(GET BUNDLE_UNPARSED_ARGUMENTS 0 app_file)
+  endif()
   set(out ${CMAKE_BINARY_DIR}/${dir})
   set(debug ${CMAKE_BINARY_DIR}/debug/${dir})
   set(engine_name $<PATH:GET_FILENAME,${TOVARIN_ENGINE_DLL}>)
-  _tovarin_bundle_binary(place_host $<TARGET_FILE:tovarin> ${out}/tovarin.exe
+  _tovarin_bundle_binary(place_host $<TARGET_FILE:${host}> ${out}/tovarin.exe
                          ${debug}/tovarin.exe.debug)
   if(TOVARIN_ENGINE_DLL_TARGET)
     _tovarin_bundle_binary(place_engine ${TOVARIN_ENGINE_DLL} ${out}/${engine_name}
@@ -50,9 +61,9 @@ function(tovarin_add_bundle dir app)
   set(app_depends "")
   set(app_assets "")
   if(app STREQUAL "APP_FILE")
-    if(ARGC GREATER 2 AND ARGV2)
-      set(copy_app COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARGV2} ${out}/data/app.so)
-      set(app_depends ${ARGV2})
+    if(app_file)
+      set(copy_app COMMAND ${CMAKE_COMMAND} -E copy_if_different ${app_file} ${out}/data/app.so)
+      set(app_depends ${app_file})
     endif()
   else()
     _tovarin_bundle_binary(copy_app $<TARGET_FILE:${app}> ${out}/data/app.so
@@ -87,7 +98,7 @@ function(tovarin_add_bundle dir app)
     ${copy_engine_assets}
     ${copy_app_assets}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS tovarin ${app_depends} ${engine_depends} ${TOVARIN_ENGINE_ICU_DATA} ${app_assets}
+    DEPENDS ${host} ${app_depends} ${engine_depends} ${TOVARIN_ENGINE_ICU_DATA} ${app_assets}
             ${CMAKE_SOURCE_DIR}/cmake/strip_binary.cmake
     COMMENT "Laying out ${dir}"
     VERBATIM)

@@ -8,6 +8,10 @@
 # The same rules hold at run time for the installer urls of the manifests
 # (update/update_url.cpp). The check also runs alone, for its tests:
 #   cmake -DFEED=... -DKEY=... -P cmake/update_settings.cmake
+#
+#   tovarin_use_update_settings(<executable> <feed> <key>)
+# compiles BuildUpdateSettings (update/update_settings.cpp) into the
+# executable with that feed and key, after the same check.
 
 # Sets `out` to what is wrong with the url, or to the empty text.
 function(tovarin_update_url_problem url out)
@@ -72,6 +76,23 @@ function(tovarin_update_settings_problem feed key out)
     return()
   endif()
   set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(tovarin_use_update_settings target feed key)
+  tovarin_update_settings_problem("${feed}" "${key}" problem)
+  if(problem)
+    message(FATAL_ERROR "${problem}")
+  endif()
+  # The names build_settings.h.in uses.
+  set(TOVARIN_UPDATE_FEED "${feed}")
+  set(TOVARIN_UPDATE_PUBLIC_KEY "${key}")
+  # A generated header, not compile definitions: a url's characters need no
+  # quoting for a shell or for Ninja there.
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}-update-settings)
+  configure_file(${PROJECT_SOURCE_DIR}/update/build_settings.h.in
+                 ${generated}/update/build_settings.h @ONLY)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/update/update_settings.cpp)
+  target_include_directories(${target} PRIVATE ${generated})
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

@@ -1,13 +1,26 @@
 #include "runner/desktop_parts.h"
 
+#include <utility>
+
+#include "runner/instance.h"
+
 DesktopParts::DesktopParts(HWND window,
                            flutter::BinaryMessenger* messenger,
                            uint64_t instance_id,
-                           ModalLoops& modal_loops)
+                           ModalLoops& modal_loops,
+                           std::optional<UpdateSettings> update_settings,
+                           std::vector<std::string> arguments)
     : policy_(window, instance_id),
       tray_(window, modal_loops),
       session_(tray_, modal_loops),
-      bridge_(messenger, policy_, tray_, modal_loops, instance_id) {}
+      updater_(window, std::move(update_settings)),
+      bridge_(messenger,
+              policy_,
+              tray_,
+              modal_loops,
+              instance_id,
+              updater_,
+              InstanceRestart{InstanceMutexName(instance_id), std::move(arguments)}) {}
 
 std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
                                                          WPARAM wparam,
@@ -19,7 +32,11 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
           session_.HandleWindowMessage(message, wparam, lparam, bridge_)) {
     return result;
   }
-  return policy_.HandleWindowMessage(message, wparam, lparam, bridge_);
+  if (std::optional<LRESULT> result =
+          policy_.HandleWindowMessage(message, wparam, lparam, bridge_)) {
+    return result;
+  }
+  return updater_.HandleWindowMessage(message, wparam, lparam, bridge_);
 }
 
 void DesktopParts::OnFirstFrame() {

@@ -1,7 +1,7 @@
 // What the main window holds besides the engine: the tray icon, the session
-// watch and the window's own policy, each deciding what its messages mean,
-// and the bridge that they report to and that the application drives them
-// through. Built once the engine runs; torn down before it.
+// watch, the window's own policy and the updater, each deciding what its
+// messages mean, and the bridge that they report to and that the application
+// drives them through. Built once the engine runs; torn down before it.
 #ifndef RUNNER_DESKTOP_PARTS_H_
 #define RUNNER_DESKTOP_PARTS_H_
 
@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <flutter/binary_messenger.h>
 
@@ -18,21 +20,27 @@
 #include "runner/session_watch.h"
 #include "runner/window_policy.h"
 #include "tray/tray_icon.h"
+#include "update/update_settings.h"
+#include "update/updater.h"
 
 class DesktopParts {
  public:
   // `messenger` and `modal_loops` outlive the parts; `window` is the main
-  // window, which owns the tray icon and receives its messages.
+  // window, which owns the tray icon and receives its messages. Updates come
+  // from `update_settings` (none turns them off), and the new version starts
+  // with `arguments`, this instance's.
   DesktopParts(HWND window,
                flutter::BinaryMessenger* messenger,
                uint64_t instance_id,
-               ModalLoops& modal_loops);
+               ModalLoops& modal_loops,
+               std::optional<UpdateSettings> update_settings,
+               std::vector<std::string> arguments);
 
   DesktopParts(const DesktopParts&) = delete;
   DesktopParts& operator=(const DesktopParts&) = delete;
 
-  // Offers a message of the main window to the tray icon, the session watch
-  // and the window policy, in that order. A value means handled; a WM_CLOSE
+  // Offers a message of the main window to the tray icon, the session watch,
+  // the window policy and the updater, in that order. A value means handled; a WM_CLOSE
   // that comes back unhandled is one the window must carry out.
   std::optional<LRESULT> HandleWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -48,8 +56,10 @@ class DesktopParts {
   WindowPolicy policy_;
   TrayIcon tray_;
   SessionWatch session_;
+  Updater updater_;
   // Last, so that it goes first: once it is gone no call of the application
-  // reaches the parts.
+  // reaches the parts. Going, it stops the updater's worker and answers the
+  // calls that waited for it.
   DesktopBridge bridge_;
 };
 

@@ -7,10 +7,14 @@
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
-                             bool start_hidden)
+                             bool start_hidden,
+                             std::vector<std::string> arguments,
+                             std::optional<UpdateSettings> update_settings)
     : project_(project),
       instance_id_(instance_id),
       start_hidden_(start_hidden),
+      arguments_(std::move(arguments)),
+      update_settings_(std::move(update_settings)),
       modal_loops_([this](bool running) { OnModalLoopsRunning(running); }),
       hand_over_(instance_id) {}
 
@@ -33,7 +37,7 @@ bool FlutterWindow::OnCreated() {
     return false;
   }
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
-                                          instance_id_, modal_loops_);
+                                          instance_id_, modal_loops_, update_settings_, arguments_);
   SetContent(controller_->view()->GetNativeWindow());
   controller_->engine()->SetNextFrameCallback([this]() { OnFirstFrame(); });
   // Makes the engine produce a frame after the callback is in place.

@@ -11,16 +11,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/modal_loops.h"
 #include "runner/hand_over_window.h"
 #include "runner/win32_window.h"
+#include "update/update_settings.h"
 
 class DesktopParts;
 
 class FlutterWindow : public Win32Window {
  public:
-  FlutterWindow(const flutter::DartProject& project, uint64_t instance_id, bool start_hidden);
+  // `arguments` (this instance's) and `update_settings` (none turns updates
+  // off) go to the parts.
+  FlutterWindow(const flutter::DartProject& project,
+                uint64_t instance_id,
+                bool start_hidden,
+                std::vector<std::string> arguments,
+                std::optional<UpdateSettings> update_settings);
   ~FlutterWindow() override;
 
  protected:
@@ -38,6 +48,8 @@ class FlutterWindow : public Win32Window {
   flutter::DartProject project_;
   uint64_t instance_id_;
   bool start_hidden_;
+  std::vector<std::string> arguments_;
+  std::optional<UpdateSettings> update_settings_;
   // The tray menu, the program picker and the wait at the session's end run
   // message loops inside this window's handlers.
   ModalLoops modal_loops_;

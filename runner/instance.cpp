@@ -41,6 +41,19 @@ std::string DataDirectoryText(const std::vector<std::string>& arguments) {
   return data_dir;
 }
 
+std::vector<std::string> WithFullDataDirectories(std::vector<std::string> arguments) {
+  for (std::string& argument : arguments) {
+    if (argument.compare(0, kDataDirPrefixLength, kDataDirPrefix) != 0) {
+      continue;
+    }
+    if (const std::optional<std::wstring> full_path =
+            FullPathName(ToUtf16(argument.substr(kDataDirPrefixLength)))) {
+      argument = kDataDirPrefix + ToUtf8(*full_path);
+    }
+  }
+  return arguments;
+}
+
 std::string InstanceIdentityText(const std::string& data_dir) {
   if (data_dir.empty()) {
     return data_dir;

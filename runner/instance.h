@@ -23,6 +23,12 @@ uint64_t ComputeInstanceId(const std::vector<std::string>& arguments);
 // prefix byte for byte); empty when there is none.
 std::string DataDirectoryText(const std::vector<std::string>& arguments);
 
+// The arguments with every "--data-dir=" value made its full path against the
+// working directory (`FullPathName`), so that they name the same instance
+// when started from another folder. A value that is empty, or of which no
+// full path can be formed, stays as it is; other arguments are unchanged.
+std::vector<std::string> WithFullDataDirectories(std::vector<std::string> arguments);
+
 // The text hashed for a data directory: the UTF-8 of its canonical full path
 // (`FullPathName`, then `CanonicalFullPath`), or `data_dir` as given when it
 // is empty or no full path can be formed from it.

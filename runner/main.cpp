@@ -18,6 +18,7 @@
 #include "runner/library_search.h"
 #include "runner/message_loop.h"
 #include "tovarin_version.h"
+#include "update/update_settings.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const bool start_hidden = HasStartHiddenArgument(arguments);
   OpenProcessLog(instance_id, LogFile::Mode::kRotating);
   LogStart(arguments.size(), start_hidden, "first");
+  // Kept for an update's restart, which starts in the install folder.
+  std::vector<std::string> restart_arguments = WithFullDataDirectories(arguments);
   project.set_dart_entrypoint_arguments(std::move(arguments));
 
   // The engine library is delay-loaded, so that a second start never maps it.
@@ -118,7 +121,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return LogExit(1);
   }
 
-  FlutterWindow window(project, instance_id, start_hidden);
+  FlutterWindow window(project, instance_id, start_hidden, std::move(restart_arguments),
+                       BuildUpdateSettings());
   if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
     LogEvent(LogLevel::kError, "engine-failed", {{"step", "create-view"}});
     // The mutex stays held and COM initialised until the process ends.

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "update/download_file.h"
 #include "update/update_error.h"
@@ -22,6 +23,16 @@ struct InstallRequest {
   std::wstring install_folder;
   // The new instance's command-line tail (BuildRestartArguments).
   std::wstring restart_arguments;
+};
+
+// What a running instance keeps from its start, so that an update can start
+// it again.
+struct InstanceRestart {
+  // Its mutex, which the installer waits to see gone.
+  std::wstring mutex_name;
+  // Its arguments, program path excluded (BuildRestartArguments makes the
+  // tail of them).
+  std::vector<std::string> arguments;
 };
 
 std::wstring BuildInstallerCommandLine(const std::wstring& installer,

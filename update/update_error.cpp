@@ -1,6 +1,6 @@
 #include "update/update_error.h"
 
-std::string_view UpdateErrorName(UpdateErrorCode code) {
+LogLiteral UpdateErrorLiteral(UpdateErrorCode code) {
   switch (code) {
     case UpdateErrorCode::kUpdatesOff:
       return "updates_off";
@@ -22,4 +22,8 @@ std::string_view UpdateErrorName(UpdateErrorCode code) {
       return "install_failed";
   }
   return "network";
+}
+
+std::string_view UpdateErrorName(UpdateErrorCode code) {
+  return UpdateErrorLiteral(code).view();
 }

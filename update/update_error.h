@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/log_format.h"
+
 enum class UpdateErrorCode {
   kUpdatesOff,      // the build has no feed
   kNetwork,         // the feed could not be fetched
@@ -26,7 +28,8 @@ struct UpdateError {
   uint32_t system_error = 0;
 };
 
-// The error's name on the channel: "updates_off", "network", ...
+// The error's name on the channel and in the log: "updates_off", "network", ...
+LogLiteral UpdateErrorLiteral(UpdateErrorCode code);
 std::string_view UpdateErrorName(UpdateErrorCode code);
 
 #endif  // UPDATE_UPDATE_ERROR_H_

@@ -40,4 +40,13 @@ struct DownloadFinished {
 
 using UpdateEvent = std::variant<UpdateProgress, CheckFinished, DownloadFinished>;
 
+// Told, on the window's thread, what the update engine has found.
+class UpdateListener {
+ public:
+  virtual void OnUpdateEvent(UpdateEvent event) = 0;
+
+ protected:
+  ~UpdateListener() = default;
+};
+
 #endif  // UPDATE_UPDATE_EVENTS_H_

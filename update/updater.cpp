@@ -75,6 +75,19 @@ std::optional<UpdateError> Updater::Install(const InstallRequest& request) {
   return std::nullopt;
 }
 
+std::optional<LRESULT> Updater::HandleWindowMessage(UINT message,
+                                                    WPARAM,
+                                                    LPARAM,
+                                                    UpdateListener& listener) {
+  if (message != kUpdateEventsMessage) {
+    return std::nullopt;
+  }
+  for (UpdateEvent& event : TakeEvents()) {
+    listener.OnUpdateEvent(std::move(event));
+  }
+  return 0;
+}
+
 std::vector<UpdateEvent> Updater::TakeEvents() {
   std::vector<UpdateEvent> events;
   for (WorkerReport& report : outbox_.TakeAll()) {

@@ -44,7 +44,14 @@ class Updater {
   // the caller quits, so that the installer finds the instance gone.
   std::optional<UpdateError> Install(const InstallRequest& request);
 
-  // On kUpdateEventsMessage: what has happened since, oldest first.
+  // Offered each message of the window: on kUpdateEventsMessage, what has
+  // happened since goes to `listener`, oldest first. A value means handled.
+  std::optional<LRESULT> HandleWindowMessage(UINT message,
+                                             WPARAM wparam,
+                                             LPARAM lparam,
+                                             UpdateListener& listener);
+
+  // What has happened since, oldest first.
   std::vector<UpdateEvent> TakeEvents();
 
   // Before the window goes: cancels everything, waits for the worker, and

@@ -105,6 +105,19 @@ def switch_hosts(request, wine, launch_exe, switch_bundle):
     yield from _hosts(request, wine, launch_exe, switch_bundle)
 
 
+@pytest.fixture(scope="session")
+def feed_bundle(build_dir):
+    """The host whose update feed is the loopback server of tests/e2e/test_updates.py, with the
+    probe app."""
+    return _built(build_dir / "feed-probe-bundle", "feed-probe-bundle")
+
+
+@pytest.fixture
+def feed_hosts(request, wine, launch_exe, feed_bundle):
+    """Like hosts, on the feed host's bundle."""
+    yield from _hosts(request, wine, launch_exe, feed_bundle)
+
+
 @pytest.fixture
 def set_dpi(wine):
     """set_dpi(N) makes the next started processes run at N DPI; the default returns afterwards."""

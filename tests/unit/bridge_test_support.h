@@ -130,7 +130,9 @@ class BridgeTest : public ::testing::Test {
         parts_(std::make_unique<DesktopParts>(window_.hwnd(),
                                               &messenger_,
                                               kInstanceId,
-                                              modal_loops_)) {
+                                              modal_loops_,
+                                              std::nullopt,
+                                              std::vector<std::string>())) {
     window_.set_parts(parts_.get());
   }
   ~BridgeTest() override {

@@ -90,7 +90,11 @@ class App {
 class ObservedWindow : public FlutterWindow {
  public:
   ObservedWindow(const flutter::DartProject& project, std::function<bool()> inside_loop)
-      : FlutterWindow(project, kInstanceId, /*start_hidden=*/true),
+      : FlutterWindow(project,
+                      kInstanceId,
+                      /*start_hidden=*/true,
+                      /*arguments=*/{},
+                      /*update_settings=*/std::nullopt),
         inside_loop_(std::move(inside_loop)) {}
 
   int destroyed = 0;

@@ -193,4 +193,18 @@ TEST_F(RunnerInstanceTest, ARelativePathIsAnotherDirectoryFromAnotherFolder) {
   EXPECT_EQ(ComputeInstanceId({"--data-dir=..\\work\\data"}), in_work);
 }
 
+// What an update restarts the instance with, from the install folder.
+TEST_F(RunnerInstanceTest, RestartArgumentsNameTheSameInstanceFromAnotherFolder) {
+  const std::vector<std::string> started = {"--data-dir=..\\other\\d", "--hidden",
+                                            "--data-dir=", "--data-dir=data"};
+  const std::vector<std::string> kept = WithFullDataDirectories(started);
+  const std::string root = ToUtf8(root_);
+  EXPECT_EQ(kept, (std::vector<std::string>{"--data-dir=" + root + "\\other\\d", "--hidden",
+                                            "--data-dir=", "--data-dir=" + root + "\\work\\data"}));
+  const uint64_t id = ComputeInstanceId(started);
+  Enter(L"other");
+  EXPECT_NE(ComputeInstanceId(started), id);
+  EXPECT_EQ(ComputeInstanceId(kept), id);
+}
+
 }  // namespace

@@ -24,7 +24,10 @@ namespace {
 using update_test::Environment;
 using update_test::FolderEntries;
 using update_test::Hex;
+using update_test::InstallerBytes;
+using update_test::ManifestText;
 using update_test::ReadBytes;
+using update_test::Release;
 using update_test::Sha256Of;
 using update_test::TestSigningKey;
 using update_test::Widen;
@@ -33,30 +36,6 @@ using update_test::WriteBytes;
 constexpr char kBuildVersion[] = "1.0.0";
 // Bounds a wait so that a lost event fails the test instead of hanging it.
 constexpr ULONGLONG kGiveUpMs = 20000;
-
-struct Release {
-  std::string version = "1.2.0";
-  std::string published = "2027-01-05T10:00:00Z";
-  std::string url;
-  std::string sha256;
-  uint64_t size = 0;
-  std::string notes = "Faster connects";
-};
-
-std::string ManifestText(const Release& r) {
-  return "{\"version\": \"" + r.version + "\", \"published\": \"" + r.published +
-         "\", \"url\": \"" + r.url + "\", \"sha256\": \"" + r.sha256 +
-         "\", \"size\": " + std::to_string(r.size) + ", \"notes\": \"" + r.notes + "\"}";
-}
-
-// What the installer would be: the record_start tool, built beside the tests.
-std::string InstallerBytes() {
-  std::vector<wchar_t> path(MAX_PATH);
-  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), MAX_PATH);
-  std::wstring folder(path.data(), length);
-  folder = folder.substr(0, folder.rfind(L'\\'));
-  return ReadBytes(folder + L"\\tools\\record_start.exe").value_or(std::string());
-}
 
 class UpdateEngineTest : public ::testing::Test {
  protected:

@@ -149,6 +149,30 @@ inline std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   return names;
 }
 
+struct Release {
+  std::string version = "1.2.0";
+  std::string published = "2027-01-05T10:00:00Z";
+  std::string url;
+  std::string sha256;
+  uint64_t size = 0;
+  std::string notes = "Faster connects";
+};
+
+inline std::string ManifestText(const Release& r) {
+  return "{\"version\": \"" + r.version + "\", \"published\": \"" + r.published +
+         "\", \"url\": \"" + r.url + "\", \"sha256\": \"" + r.sha256 +
+         "\", \"size\": " + std::to_string(r.size) + ", \"notes\": \"" + r.notes + "\"}";
+}
+
+// What the installer would be: the record_start tool, built beside the tests.
+inline std::string InstallerBytes() {
+  std::vector<wchar_t> path(MAX_PATH);
+  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), MAX_PATH);
+  std::wstring folder(path.data(), length);
+  folder = folder.substr(0, folder.rfind(L'\\'));
+  return ReadBytes(folder + L"\\tools\\record_start.exe").value_or(std::string());
+}
+
 }  // namespace update_test
 
 #endif  // TESTS_UNIT_UPDATE_TEST_SUPPORT_H_

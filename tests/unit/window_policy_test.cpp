@@ -68,7 +68,7 @@ TEST_F(WindowPolicyTest, ShrinkingStopsAtTheMinimumClientAreaForTheCurrentStyles
     FakeMessenger messenger;
     ModalLoops modal_loops;
     HookedWindow window(c.style, c.ex_style);
-    DesktopParts parts(window.hwnd(), &messenger, kInstanceId, modal_loops);
+    DesktopParts parts(window.hwnd(), &messenger, kInstanceId, modal_loops, std::nullopt, {});
     window.set_parts(&parts);
 
     ASSERT_TRUE(::SetWindowPos(window.hwnd(), nullptr, 0, 0, 50, 40,
@@ -182,7 +182,7 @@ TEST_F(WindowPolicyTest, OrdinaryMessagesPassThroughEveryPart) {
       {"size", WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)},
       {"paint", WM_PAINT, 0, 0},
       {"font change", WM_FONTCHANGE, 0, 0},
-      {"next application message", WM_APP + 2, 0, 0},
+      {"an application message no part owns", WM_APP + 3, 0, 0},
   };
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 """A loopback HTTP server for the update tests, and the release side's keys and signatures.
 
-`FeedServer(folder)` serves the files of `folder` on http://127.0.0.1:PORT/ from a thread of the
-calling process, with the misbehaviours an updater must survive chosen by the path's first part:
+`FeedServer(folder, port=0)` serves the files of `folder` on http://127.0.0.1:PORT/ (PORT chosen
+by the system unless given) from a thread of the calling process, with the misbehaviours an updater must survive chosen by the path's first part:
 
     /files/NAME     the file, with its Content-Length
     /redirect/NAME  302 to /files/NAME
@@ -15,6 +15,7 @@ asked for. `generate_key` and `release_sign` make and use a signing key as a rel
 """
 
 import subprocess
+import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
@@ -85,11 +86,19 @@ class _Handler(BaseHTTPRequestHandler):
         self._headers(status, 0)
 
 
+class _Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that gives up on a request (a cancelled or stalled download) resets its
+        # connection: that is the point of those tests, not a fault of the server.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class FeedServer:
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         self.folder = Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
+        self._server = _Server(("127.0.0.1", port), _Handler)
         self._server.daemon_threads = True
         self._server.folder = self.folder
         self._server.log_lock = threading.Lock()
