@@ -46,6 +46,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   void OnSecondInstance(const HandOver& hand_over) override;
   void OnSessionEnding(SessionEndReason reason) override;
   void OnPowerChange(PowerChange change) override;
+  void OnSessionLock(SessionLock lock) override;
 
  private:
   using Result = flutter::MethodResult<flutter::EncodableValue>;
@@ -57,6 +58,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   void HandleSetTray(const flutter::EncodableValue* arguments, Result& result);
   void HandleNotify(const flutter::EncodableValue* arguments, Result& result);
   void HandleSetAutostart(const flutter::EncodableValue* arguments, Result& result);
+  void HandleGetAutostart(const flutter::EncodableValue* arguments, Result& result);
   void HandleOpenUrl(const flutter::EncodableValue* arguments, Result& result);
   void HandlePickProgram(const flutter::EncodableValue* arguments, Result& result);
   void HandleShow(const flutter::EncodableValue* arguments, Result& result);

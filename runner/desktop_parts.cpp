@@ -1,12 +1,14 @@
 #include "runner/desktop_parts.h"
 
+#include "common/file_names.h"
+
 DesktopParts::DesktopParts(HWND window,
                            flutter::BinaryMessenger* messenger,
                            uint64_t instance_id,
                            ModalLoops& modal_loops)
     : policy_(window, instance_id),
-      tray_(window, modal_loops),
-      session_(tray_, modal_loops),
+      tray_(window, ExecutablePath(), instance_id, modal_loops),
+      session_(window, tray_, modal_loops),
       bridge_(messenger, policy_, tray_, modal_loops) {}
 
 std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
