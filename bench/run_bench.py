@@ -4,9 +4,10 @@
 Absolute times on a shared machine drift, so each figure is measured next to its baseline in the
 same run, with the runs interleaved, and printed as a ratio. docs/bench.md describes every figure.
 
-  ./dev bench          start-up, peak memory, the second start's hand-off and what it maps, and
-                       the in-process figures of channel_bench.exe ("show", "setTray" and the popup
-                       menu against the size of the menu tree, the codec)
+  ./dev bench          start-up, peak memory, the second start's hand-off and what it maps, the
+                       in-process figures of channel_bench.exe ("show", "setTray" and the popup
+                       menu against the size of the menu tree, the codec) and the cost of one log
+                       line (log_bench.exe)
   ./dev bench --soak   the endurance run: 100,000 mixed calls through the channel of a running
                        host, with its memory and handle counts after 10,000 and after 100,000
 
@@ -44,6 +45,7 @@ STARTUP_GOAL = 1.05
 MEMORY_GOAL_MIB = 1.0
 HANDOFF_GOAL = 1.05
 SHOW_GOAL = 1.10
+LOG_LINE_GOAL = 2.5
 SIZE_GOAL = 1.5
 SOAK_MEMORY_GOAL_KIB = 8
 
@@ -300,9 +302,10 @@ def measure_handoff(session, rounds):
     return times, modules, first, protocol
 
 
-def run_channel_bench(session):
-    _, text = session.run(["wine", str(PROGRAMS / "bench" / "channel_bench.exe")],
-                          log="channel.log", timeout=600)
+def run_in_process_bench(session, name):
+    """The "name value unit" figures that bench/<name>.exe prints."""
+    _, text = session.run(["wine", str(PROGRAMS / "bench" / (name + ".exe"))],
+                          log=name + ".log", timeout=600)
     figures = {}
     for line in text.splitlines():
         parts = line.split()
@@ -422,6 +425,13 @@ def report_handoff(times, modules, first, protocol):
           % ("not mapped" if "flutter_windows.dll" not in host_modules else "MAPPED",
              "mapped" if "flutter_windows.dll" in first else "NOT mapped",
              verdict(engine_ok and not own)))
+    # Loaded only to write a crash dump.
+    dbghelp = [label for label, modules in (("the second start", host_modules),
+                                            ("a first start", first))
+               if "dbghelp.dll" in modules]
+    print("  dbghelp.dll: %s (%s)" % ("MAPPED by " + " and ".join(dbghelp) if dbghelp else
+                                       "mapped neither by the second start nor by a first start",
+                                       verdict(not dbghelp)))
     return {"handoff": ratio}
 
 
@@ -457,6 +467,18 @@ def report_channel(figures):
              figures.get("codec_vs_two_fresh_copies", float("nan")),
              figures.get("fresh_copy_1mib", float("nan"))))
     return {"show": ratio, **{"size_" + k: v for k, v in ratios.items()}}
+
+
+def report_log(figures):
+    line, bare = figures.get("log_line", float("nan")), figures.get("bare_append", float("nan"))
+    ratio = line / bare
+    print("log (in process, log_bench.exe)")
+    print("  one line (%d bytes)      %8.2f us vs one WriteFile of it, appending, %.2f us = %.3fx"
+          " (goal <= %.1fx: %s)" % (figures.get("log_line_bytes", 0), line, bare, ratio,
+                                   LOG_LINE_GOAL, verdict(ratio <= LOG_LINE_GOAL)))
+    print("  a line the repeat limit holds back %.2f us"
+          % figures.get("log_line_held_back", float("nan")))
+    return {"log_line": ratio}
 
 
 def run_soak(session, calls):
@@ -548,7 +570,8 @@ def main():
         else:
             start = measure_startup(session, options.rounds)
             handoff = measure_handoff(session, options.rounds)
-            channel = run_channel_bench(session)
+            channel = run_in_process_bench(session, "channel_bench")
+            log = run_in_process_bench(session, "log_bench")
     finally:
         session.close()
     if options.keep:
@@ -562,6 +585,7 @@ def main():
     report_startup(start)
     report_handoff(*handoff)
     report_channel(channel)
+    report_log(log)
 
 
 if __name__ == "__main__":

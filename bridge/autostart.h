@@ -20,7 +20,7 @@ inline constexpr wchar_t kStartupApprovedKeyPath[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
 // Writes `command` exactly as given when `enabled` and not empty; otherwise
-// removes the value. Registry failures are swallowed. The user's switch is
+// removes the value. Registry failures are only logged. The user's switch is
 // never touched: a start they turned off stays off.
 void SetAutostart(bool enabled, const std::wstring& command);
 

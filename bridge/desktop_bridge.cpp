@@ -11,10 +11,12 @@ constexpr char kChannelName[] = "app/desktop";
 DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger,
                              DesktopWindow& window,
                              TrayIcon& tray,
-                             ModalLoops& modal_loops)
+                             ModalLoops& modal_loops,
+                             uint64_t instance_id)
     : window_(window),
       tray_(tray),
       modal_loops_(modal_loops),
+      instance_id_(instance_id),
       channel_(std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
           messenger,
           kChannelName,

@@ -22,11 +22,13 @@
 
 class DesktopBridge : public TrayListener, public DesktopEvents {
  public:
-  // `messenger`, `window`, `tray` and `modal_loops` outlive the bridge.
+  // `messenger`, `window`, `tray` and `modal_loops` outlive the bridge;
+  // `instance_id` names the log and the crash dumps that are this instance's.
   DesktopBridge(flutter::BinaryMessenger* messenger,
                 DesktopWindow& window,
                 TrayIcon& tray,
-                ModalLoops& modal_loops);
+                ModalLoops& modal_loops,
+                uint64_t instance_id);
   ~DesktopBridge();
 
   DesktopBridge(const DesktopBridge&) = delete;
@@ -47,6 +49,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   void OnSessionEnding(SessionEndReason reason) override;
   void OnPowerChange(PowerChange change) override;
   void OnSessionLock(SessionLock lock) override;
+  void OnFirstFrame() override;
 
  private:
   using Result = flutter::MethodResult<flutter::EncodableValue>;
@@ -64,6 +67,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   void HandleShow(const flutter::EncodableValue* arguments, Result& result);
   void HandleHide(const flutter::EncodableValue* arguments, Result& result);
   void HandleQuit(const flutter::EncodableValue* arguments, Result& result);
+  void HandleGetDiagnostics(const flutter::EncodableValue* arguments, Result& result);
 
   // Fire and forget: no reply is awaited. Nothing is sent once the
   // application has quit.
@@ -73,6 +77,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents {
   DesktopWindow& window_;
   TrayIcon& tray_;
   ModalLoops& modal_loops_;
+  uint64_t instance_id_;
   std::unique_ptr<flutter::MethodChannel<flutter::EncodableValue>> channel_;
   bool quit_ = false;
 };

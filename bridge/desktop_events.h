@@ -36,6 +36,8 @@ class DesktopEvents {
   virtual void OnPowerChange(PowerChange change) = 0;
   // The user's session was locked or unlocked.
   virtual void OnSessionLock(SessionLock lock) = 0;
+  // The application's first frame is up: from now on it listens for events.
+  virtual void OnFirstFrame() = 0;
 
  protected:
   ~DesktopEvents() = default;

@@ -6,6 +6,7 @@
 #include "bridge/program_picker.h"
 #include "bridge/url_opener.h"
 #include "common/utf.h"
+#include "diagnostics/log.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) 
       {"show", ArgumentKind::kAnything, &DesktopBridge::HandleShow},
       {"hide", ArgumentKind::kAnything, &DesktopBridge::HandleHide},
       {"quit", ArgumentKind::kAnything, &DesktopBridge::HandleQuit},
+      {"getDiagnostics", ArgumentKind::kAnything, &DesktopBridge::HandleGetDiagnostics},
   };
   for (const Method& method : kMethods) {
     if (name == method.name) {
@@ -131,6 +133,7 @@ void DesktopBridge::HandleHide(const EncodableValue*, Result& result) {
 }
 
 void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
+  LogEvent(LogLevel::kInfo, "quit");
   quit_ = true;
   tray_.RemoveTrayIcon();
   result.Success();

@@ -3,6 +3,7 @@
 #include <shobjidl.h>
 
 #include "common/unique_handle.h"
+#include "diagnostics/log.h"
 
 namespace {
 
@@ -16,8 +17,11 @@ std::wstring PickProgram(HWND owner,
                          const std::wstring& label,
                          ModalLoops& modal_loops) {
   ComPtr<IFileOpenDialog> dialog;
-  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IFileOpenDialog, dialog.put_void()))) {
+  if (const HRESULT created =
+          ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IFileOpenDialog, dialog.put_void());
+      FAILED(created)) {
+    LogComFailure("CoCreateInstance(FileOpenDialog)", created);
     return {};
   }
   // A dialog without our file type or title is still usable: the results of
@@ -41,14 +45,23 @@ std::wstring PickProgram(HWND owner,
     shown = dialog->Show(owner);
   }
   if (FAILED(shown)) {
+    // Cancelling, by the user or by an ended loop, is no failure.
+    if (shown != HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+      LogComFailure("IFileOpenDialog::Show", shown);
+    }
     return {};
   }
   ComPtr<IShellItem> item;
-  if (FAILED(dialog->GetResult(item.put()))) {
+  if (const HRESULT got = dialog->GetResult(item.put()); FAILED(got)) {
+    LogComFailure("IFileOpenDialog::GetResult", got);
     return {};
   }
   UniqueCoTaskMemPtr<PWSTR> path;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) {
+  if (const HRESULT named = item->GetDisplayName(SIGDN_FILESYSPATH, path.put()); FAILED(named)) {
+    LogComFailure("IShellItem::GetDisplayName", named);
+    return {};
+  }
+  if (!path) {
     return {};
   }
   return std::wstring(path.get());

@@ -3,6 +3,10 @@
 # A second start that only hands over to the running instance thus never
 # maps the engine or the libraries that only the first instance uses.
 #
+# The helper would load a library by its bare name, a search that starts in
+# the executable's folder; tovarin.exe hooks it (runner/delay_load_hook.cpp)
+# and loads system libraries from the system folder only.
+#
 #   tovarin_delay_loaded(<target> DLL <name.dll> IMPORT <import library>)
 #   tovarin_delay_loaded(<target> DLL <name.dll> EXPORTS_OF <path of the DLL>)
 #

@@ -265,4 +265,10 @@ Section "Uninstall"
   ; What an install stopped half-way staged.
   RMDir /r "$INSTDIR\${STAGING_FOLDER}"
   RMDir "$INSTDIR"
+
+  ; The host's logs and crash dumps of this user: nothing the user made. Their folder goes only
+  ; when nothing else is left in it.
+  RMDir /r "$LOCALAPPDATA\${PRODUCT}\logs"
+  RMDir /r "$LOCALAPPDATA\${PRODUCT}\crashes"
+  RMDir "$LOCALAPPDATA\${PRODUCT}"
 SectionEnd

@@ -9,7 +9,7 @@ DesktopParts::DesktopParts(HWND window,
     : policy_(window, instance_id),
       tray_(window, ExecutablePath(), instance_id, modal_loops),
       session_(window, tray_, modal_loops),
-      bridge_(messenger, policy_, tray_, modal_loops) {}
+      bridge_(messenger, policy_, tray_, modal_loops, instance_id) {}
 
 std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
                                                          WPARAM wparam,
@@ -22,6 +22,10 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
     return result;
   }
   return policy_.HandleWindowMessage(message, wparam, lparam, bridge_);
+}
+
+void DesktopParts::OnFirstFrame() {
+  bridge_.OnFirstFrame();
 }
 
 void DesktopParts::ReceiveHandOver(const HandOver& hand_over) {

@@ -36,6 +36,9 @@ class DesktopParts {
   // that comes back unhandled is one the window must carry out.
   std::optional<LRESULT> HandleWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
+  // The application's first frame is up.
+  void OnFirstFrame();
+
   // A second start handed over its command line.
   void ReceiveHandOver(const HandOver& hand_over);
 

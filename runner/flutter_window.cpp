@@ -45,6 +45,9 @@ void FlutterWindow::OnFirstFrame() {
   if (!start_hidden_) {
     Show();
   }
+  if (parts_) {
+    parts_->OnFirstFrame();
+  }
   // Held until now: by its first frame the application listens for events.
   hand_over_.SetReceiver([this](const HandOver& hand_over) {
     if (parts_) {

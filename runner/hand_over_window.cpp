@@ -2,6 +2,17 @@
 
 #include <utility>
 
+#include "diagnostics/log.h"
+
+namespace {
+
+// Its size and why, never its bytes: a payload carries arguments and links.
+void LogRefusal(size_t bytes, LogLiteral reason) {
+  LogEvent(LogLevel::kWarning, "hand-over-refused", {{"bytes", bytes}, {"reason", reason}});
+}
+
+}  // namespace
+
 HandOverWindow::HandOverWindow(uint64_t instance_id) {
   const HINSTANCE module = ::GetModuleHandleW(nullptr);
   // Registered once and kept for the life of the process.
@@ -77,7 +88,13 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
     return FALSE;
   }
   std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
-  if (!hand_over || pending_.size() >= kMaxPending) {
+  if (!hand_over) {
+    LogRefusal(copy->cbData,
+               copy->dwData == kHandOverTag ? LogLiteral("malformed") : LogLiteral("other-tag"));
+    return FALSE;
+  }
+  if (pending_.size() >= kMaxPending) {
+    LogRefusal(copy->cbData, "queue-full");
     return FALSE;
   }
   pending_.push_back(std::move(*hand_over));

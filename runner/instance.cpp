@@ -133,9 +133,9 @@ bool SendHandOver(HWND window, const std::vector<uint8_t>& payload) {
   return sent != 0 && answer == TRUE;
 }
 
-void HandOffToRunningInstance(uint64_t instance_id,
-                              const HandOver& hand_over,
-                              DWORD find_timeout_ms) {
+HandOff HandOffToRunningInstance(uint64_t instance_id,
+                                 const HandOver& hand_over,
+                                 DWORD find_timeout_ms) {
   if (const std::optional<std::vector<uint8_t>> payload = EncodeHandOver(hand_over)) {
     if (HWND window = FindHandOverWindow(instance_id, find_timeout_ms)) {
       DWORD process_id = 0;
@@ -145,11 +145,12 @@ void HandOffToRunningInstance(uint64_t instance_id,
         (void)::AllowSetForegroundWindow(process_id);
       }
       if (SendHandOver(window, *payload)) {
-        return;
+        return HandOff::kHandedOver;
       }
     }
   }
   BroadcastActivation(instance_id);
+  return HandOff::kBroadcast;
 }
 
 void BroadcastActivation(uint64_t instance_id) {

@@ -68,13 +68,15 @@ HWND FindHandOverWindow(uint64_t instance_id, DWORD timeout_ms);
 // True when the window took the payload (answered TRUE in time).
 bool SendHandOver(HWND window, const std::vector<uint8_t>& payload);
 
+enum class HandOff { kHandedOver, kBroadcast };
+
 // The second start: gives the running instance `hand_over` and lets it come
 // to the front. When no hand-over window appears within `find_timeout_ms`
 // (an older build, or one still starting) or the hand-over is not taken, the
-// activation broadcast asks it to come forward instead.
-void HandOffToRunningInstance(uint64_t instance_id,
-                              const HandOver& hand_over,
-                              DWORD find_timeout_ms = kHandOverFindTimeoutMs);
+// activation broadcast asks it to come forward instead. Says which it was.
+HandOff HandOffToRunningInstance(uint64_t instance_id,
+                                 const HandOver& hand_over,
+                                 DWORD find_timeout_ms = kHandOverFindTimeoutMs);
 
 // Tells the running instance to come forward. Fire and forget.
 void BroadcastActivation(uint64_t instance_id);

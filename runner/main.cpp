@@ -9,17 +9,48 @@
 #include "common/hand_over.h"
 #include "common/unique_handle.h"
 #include "common/window_geometry.h"
+#include "diagnostics/crash_handler.h"
+#include "diagnostics/log.h"
 #include "runner/command_line.h"
 #include "runner/console.h"
 #include "runner/flutter_window.h"
 #include "runner/instance.h"
+#include "runner/library_search.h"
 #include "runner/message_loop.h"
+#include "tovarin_version.h"
 
 namespace {
 
 constexpr wchar_t kTitle[] = L"Tovarin";
-constexpr wchar_t kEngineLibrary[] = L"flutter_windows.dll";
 constexpr Win32Window::Size kWindowSize{820, 680};
+
+// What every start says about itself: counts, never the arguments' text. A start that ends at
+// once (`exit_code` set) says so on the same line.
+void LogStart(size_t argument_count, bool hidden, LogLiteral instance, int exit_code = -1) {
+  const DWORD process = ::GetCurrentProcessId();
+  if (exit_code < 0) {
+    LogEvent(LogLevel::kInfo, "start",
+             {{"version", TOVARIN_VERSION_TEXT},
+              {"process", process},
+              {"hidden", hidden},
+              {"arguments", argument_count},
+              {"instance", instance}});
+    return;
+  }
+  LogEvent(LogLevel::kInfo, "start",
+           {{"version", TOVARIN_VERSION_TEXT},
+            {"process", process},
+            {"hidden", hidden},
+            {"arguments", argument_count},
+            {"instance", instance},
+            {"exit", exit_code}});
+}
+
+int LogExit(int exit_code) {
+  LogLeftOutCounts();
+  LogEvent(exit_code == 0 ? LogLevel::kInfo : LogLevel::kError, "exit", {{"code", exit_code}});
+  return exit_code;
+}
 
 Win32Window::Point CenteredOnPrimaryWorkArea() {
   RECT work_area{};
@@ -41,41 +72,61 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   flutter::DartProject project(L"data");
   std::vector<std::string> arguments = ReadCommandLineArguments();
+  const uint64_t instance_id = ComputeInstanceId(arguments);
+  InstallCrashHandling(instance_id);
+
   // Refused before anything is claimed, started or handed over.
   if (!IsAcceptedLinkStart(arguments, LinkScheme())) {
+    OpenProcessLog(instance_id, LogFile::Mode::kAppendOnly);
+    LogStart(arguments.size(), HasStartHiddenArgument(arguments), "refused-link", 1);
     return 1;
   }
-  const uint64_t instance_id = ComputeInstanceId(arguments);
 
   InstanceClaim instance = ClaimInstance(instance_id);
   if (!instance.is_running_instance) {
     // Closed before the hand-off, which may wait: a lingering handle would
     // keep the name alive after the running instance has gone.
     instance.mutex.reset();
-    HandOffToRunningInstance(instance_id, HandOver{std::move(arguments), ReadWorkingDirectory()});
+    const size_t argument_count = arguments.size();
+    const bool hidden = HasStartHiddenArgument(arguments);
+    const HandOff hand_off = HandOffToRunningInstance(
+        instance_id, HandOver{std::move(arguments), ReadWorkingDirectory()});
+    // One line, appended to the running instance's log, which only that instance rotates.
+    OpenProcessLog(instance_id, LogFile::Mode::kAppendOnly);
+    LogStart(argument_count, hidden,
+             hand_off == HandOff::kHandedOver ? LogLiteral("handed-over") : LogLiteral("broadcast"),
+             0);
     return 0;
   }
 
+  StartCrashReporter();
   const bool start_hidden = HasStartHiddenArgument(arguments);
+  OpenProcessLog(instance_id, LogFile::Mode::kRotating);
+  LogStart(arguments.size(), start_hidden, "first");
   project.set_dart_entrypoint_arguments(std::move(arguments));
 
   // The engine library is delay-loaded, so that a second start never maps it.
   // Loaded here, a missing or broken one ends the start as an engine that
   // cannot be created does, not with an exception at its first call.
-  UniqueHModule engine_library(::LoadLibraryW(kEngineLibrary));
+  UniqueHModule engine_library(
+      ::LoadLibraryExW(kEngineLibrary, nullptr, LibrarySearchFlags(kEngineLibraryName)));
   if (!engine_library) {
+    LogEvent(LogLevel::kError, "engine-failed",
+             {{"step", "load-library"}, {"error", ::GetLastError()}});
     (void)instance.mutex.release();
     com.Abandon();
-    return 1;
+    return LogExit(1);
   }
 
   FlutterWindow window(project, instance_id, start_hidden);
   if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
+    LogEvent(LogLevel::kError, "engine-failed", {{"step", "create-view"}});
     // The mutex stays held and COM initialised until the process ends.
     (void)instance.mutex.release();
     com.Abandon();
-    return 1;
+    return LogExit(1);
   }
+  LogEvent(LogLevel::kInfo, "engine-started");
   window.SetQuitWhenDestroyed(true);
 
   const int exit_code = RunMessageLoop();
@@ -85,5 +136,5 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   instance.mutex.reset();
   com.Uninitialize();
-  return exit_code;
+  return LogExit(exit_code);
 }

@@ -1,5 +1,27 @@
 #include "runner/session_watch.h"
 
+#include "diagnostics/log.h"
+
+namespace {
+
+LogLiteral SessionEndReasonLogName(SessionEndReason reason) {
+  switch (reason) {
+    case SessionEndReason::kLogoff:
+      return "logoff";
+    case SessionEndReason::kCloseApp:
+      return "close-app";
+    case SessionEndReason::kShutdown:
+      break;
+  }
+  return "shutdown";
+}
+
+LogLiteral PowerChangeLogName(PowerChange change) {
+  return change == PowerChange::kSuspending ? LogLiteral("suspending") : LogLiteral("resumed");
+}
+
+}  // namespace
+
 SessionEndReason SessionEndReasonOf(LPARAM flags) {
   const auto bits = static_cast<ULONG_PTR>(flags);
   if ((bits & ENDSESSION_LOGOFF) != 0) {
@@ -39,6 +61,8 @@ SessionWatch::SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops)
   // works as before.
   if (::WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION)) {
     session_notification_.reset(window);
+  } else {
+    LogSystemFailure("WTSRegisterSessionNotification", ::GetLastError());
   }
 }
 
@@ -47,24 +71,32 @@ std::optional<LRESULT> SessionWatch::HandleWindowMessage(UINT message,
                                                          LPARAM lparam,
                                                          DesktopEvents& events) {
   switch (message) {
-    case WM_QUERYENDSESSION:
-      events.OnSessionEnding(SessionEndReasonOf(lparam));
+    case WM_QUERYENDSESSION: {
+      const SessionEndReason reason = SessionEndReasonOf(lparam);
+      LogEvent(LogLevel::kInfo, "session-ending", {{"reason", SessionEndReasonLogName(reason)}});
+      events.OnSessionEnding(reason);
       // The host never holds up the end of the user's session.
       return TRUE;
+    }
     case WM_ENDSESSION:
       // The process is ended as soon as this returns.
       if (wparam != FALSE) {
+        LogEvent(LogLevel::kInfo, "session-end");
         WaitBeforeSessionEnds();
         return 0;
       }
       return std::nullopt;
     case WM_POWERBROADCAST:
       if (const std::optional<PowerChange> change = PowerChangeOf(wparam)) {
+        LogEvent(LogLevel::kInfo, "power", {{"change", PowerChangeLogName(*change)}});
         events.OnPowerChange(*change);
       }
       return TRUE;
     case WM_WTSSESSION_CHANGE:
       if (const std::optional<SessionLock> lock = SessionLockOf(wparam)) {
+        LogEvent(LogLevel::kInfo, "session-lock",
+                 {{"state",
+                   *lock == SessionLock::kLocked ? LogLiteral("locked") : LogLiteral("unlocked")}});
         events.OnSessionLock(*lock);
       }
       return 0;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "diagnostics/log.h"
+
 ShellIcon::ShellIcon(HWND window, std::optional<GUID> guid, ShellNotifyIcon notify_icon)
     : window_(window), guid_(guid), notify_icon_(std::move(notify_icon)) {}
 
@@ -31,6 +33,8 @@ void ShellIcon::Show(NOTIFYICONDATAW record) {
   added_ = Add(record);
   if (added_) {
     SetVersion4();
+  } else {
+    LogSystemFailure("Shell_NotifyIconW(NIM_ADD)", ::GetLastError());
   }
 }
 
@@ -52,6 +56,7 @@ bool ShellIcon::Add(const NOTIFYICONDATAW& record) {
   // The GUID may be held by an icon that cannot be modified any more (one of
   // a window that is gone): out with it, and in again.
   NOTIFYICONDATAW identity = Record();
+  // Refused when no icon holds the GUID: the add that follows decides.
   (void)notify_icon_(NIM_DELETE, &identity);
   NOTIFYICONDATAW again = WithIdentity(record);
   if (notify_icon_(NIM_ADD, &again)) {
@@ -63,6 +68,7 @@ bool ShellIcon::Add(const NOTIFYICONDATAW& record) {
   // time.
   const std::optional<GUID> guid = std::exchange(guid_, std::nullopt);
   if (AddOrTakeOver(record)) {
+    LogEvent(LogLevel::kWarning, "tray-guid-refused");
     return true;
   }
   guid_ = guid;
@@ -73,7 +79,9 @@ void ShellIcon::SetVersion4() {
   NOTIFYICONDATAW record = Record();
   record.uVersion = NOTIFYICON_VERSION_4;
   // Refused, the callbacks keep the old form, which is handled too.
-  (void)notify_icon_(NIM_SETVERSION, &record);
+  if (!notify_icon_(NIM_SETVERSION, &record)) {
+    LogSystemFailure("Shell_NotifyIconW(NIM_SETVERSION)", ::GetLastError());
+  }
 }
 
 void ShellIcon::Modify(NOTIFYICONDATAW record) {
@@ -83,7 +91,11 @@ void ShellIcon::Modify(NOTIFYICONDATAW record) {
   record = WithIdentity(record);
   // A refused change leaves the icon as it was and a balloon unshown; the
   // next update tries again, and the application is not told.
-  (void)notify_icon_(NIM_MODIFY, &record);
+  if (!notify_icon_(NIM_MODIFY, &record)) {
+    LogSystemFailure((record.uFlags & NIF_INFO) != 0 ? LogLiteral("Shell_NotifyIconW(NIF_INFO)")
+                                                     : LogLiteral("Shell_NotifyIconW(NIM_MODIFY)"),
+                     ::GetLastError());
+  }
 }
 
 void ShellIcon::Remove() {
@@ -93,6 +105,8 @@ void ShellIcon::Remove() {
   NOTIFYICONDATAW record = Record();
   // A refused delete leaves nothing to retry: the shell drops the icon with
   // the window anyway.
-  (void)notify_icon_(NIM_DELETE, &record);
+  if (!notify_icon_(NIM_DELETE, &record)) {
+    LogSystemFailure("Shell_NotifyIconW(NIM_DELETE)", ::GetLastError());
+  }
   added_ = false;
 }

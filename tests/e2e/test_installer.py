@@ -298,10 +298,20 @@ def test_installed_host_runs_and_blocks_install_and_uninstall_until_it_quits(
 
     wine.run(["wine", str(windows_tool), "--close", hex(window)])
     assert first.wait_exit() == 0
+    # What the host wrote for support goes with the uninstall; anything else there stays.
+    data = profile.home / "AppData/Local/Tovarin"
+    assert list((data / "logs").glob("tovarin-*.log"))
+    (data / "crashes").mkdir(exist_ok=True)
+    (data / "crashes" / "tovarin-1-20260101T000000.000Z-1.dmp").write_bytes(b"MDMP")
+    (data / "other.txt").write_bytes(b"kept")
 
     # The quiet uninstall exactly as a user's tools run it; it returns before its copy is done.
     assert profile.run(profile.text(UNINSTALL_KEY, "QuietUninstallString")) == 0
     wait_until(folder.exists, lambda exists: not exists, timeout=30, what="the folder removed")
+    wait_until(lambda: (data / "crashes").exists(), lambda exists: not exists, timeout=30,
+               what="the crash dumps removed")
+    assert sorted(p.name for p in data.iterdir()) == ["other.txt"]
+    (data / "other.txt").unlink()
     assert not profile.shortcut.exists()
     assert profile.read(UNINSTALL_KEY, "DisplayName") is None
     assert profile.read(profile.scheme_key, "URL Protocol") is None

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Fails when a source file includes a header of a folder it must not depend on.
 
-The host's folders depend one way: runner/ -> bridge/ -> tray/ and update/ -> common/, with the
-engine's wrapper (included as <flutter/...> and <flutter_windows.h>) below them all; tray/ and
-update/ know nothing of each other. Only runner/ and bridge/ reach the engine: tray/, update/ and
-common/ speak plain C++, never the channel's types, and their CMake targets do not link the engine.
+The host's folders depend one way: runner/ -> bridge/ -> tray/ and update/ -> diagnostics/ ->
+common/, with the engine's wrapper (included as <flutter/...> and <flutter_windows.h>) below them
+all; tray/ and update/ know nothing of each other, and both may log (diagnostics/). Only runner/ and
+bridge/ reach the engine: tray/, update/, diagnostics/ and common/ speak plain C++, never the
+channel's types, and their CMake targets do not link the engine.
 The engine stand-in and its applications never include the host.
 
     /usr/bin/python3 tests/layout/check_includes.py [ROOT]
@@ -16,14 +17,15 @@ import re
 import sys
 from pathlib import Path
 
-HOST_FOLDERS = ["runner", "bridge", "tray", "update", "common"]
+HOST_FOLDERS = ["runner", "bridge", "tray", "update", "diagnostics", "common"]
 
 # What each folder may include besides its own headers.
 ALLOWED = {
-    "runner": {"bridge", "tray", "update", "common"},
-    "bridge": {"tray", "update", "common"},
-    "tray": {"common"},
-    "update": {"common"},
+    "runner": {"bridge", "tray", "update", "diagnostics", "common"},
+    "bridge": {"tray", "update", "diagnostics", "common"},
+    "tray": {"diagnostics", "common"},
+    "update": {"diagnostics", "common"},
+    "diagnostics": {"common"},
     "common": set(),
     "standin": {"standin"},
     "engine": set(),

@@ -8,6 +8,8 @@
 //   launch: pid N                           once the child runs (its Windows process id)
 //   launch: window 0xHWND visible=0|1       with --watch, whenever a top-level window of CLASS
 //                                           owned by the child appears or changes visibility
+//   launch: exit 0xCODE                     once the child has ended: all 32 bits of its exit
+//                                           code, of which Linux sees only the low 8
 // Exit codes of its own: 120 bad usage, 121 the child could not be started ("launch:
 // CreateProcessW failed, error N" on standard error).
 //
@@ -198,5 +200,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "launch: GetExitCodeProcess failed, error %lu\n", GetLastError());
     return kStartError;
   }
+  std::printf("launch: exit 0x%08lX\n", exit_code);
+  std::fflush(stdout);
   return static_cast<int>(exit_code);
 }

@@ -69,7 +69,7 @@ TEST_F(BridgeDispatchTest, EveryCallGetsExactlyOneAnswer) {
   // Names are matched exactly: letter case, blanks and an embedded NUL make another name.
   for (const std::string& method :
        {"Show"s, "QUIT"s, "settray"s, "Notify"s, "SETAUTOSTART"s, "openURL"s, "PickProgram"s,
-        "hide "s, " hide"s, "hide\0"s, ""s, "unknown"s}) {
+        "getdiagnostics"s, "hide "s, " hide"s, "hide\0"s, ""s, "unknown"s}) {
     cases.push_back({method, EncodableValue(EncodableMap{}), Reply::Kind::kNotImplemented, "", ""});
   }
   // A method that takes no arguments answers whatever comes with it.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/apps/probe/probe_line_buffer.h"
@@ -164,6 +165,30 @@ TEST(ProbeProtocolTest, ParsesMenuPaths) {
       EXPECT_EQ(parsed.command->verb, Verb::kMenu);
       EXPECT_EQ(parsed.command->id, *parsed.id);
       EXPECT_EQ(parsed.command->menu_path, *c.path);
+    }
+  }
+}
+
+TEST(ProbeProtocolTest, ParsesCrashKinds) {
+  const std::pair<const char*, std::optional<CrashKind>> cases[] = {
+      {"crash 1 access-violation", CrashKind::kAccessViolation},
+      {"crash 2 stack-overflow", CrashKind::kStackOverflow},
+      {"crash 3 abort", CrashKind::kAbort},
+      {"crash 4 throw", CrashKind::kThrow},
+      {"crash 5 Abort", std::nullopt},
+      {"crash 6 terminate", std::nullopt},
+      {"crash 7 -", std::nullopt},
+      {"crash 8", std::nullopt},
+      {"crash 9 abort abort", std::nullopt},
+  };
+  for (const auto& [line, kind] : cases) {
+    SCOPED_TRACE(line);
+    const ParsedLine parsed = ParseLine(line);
+    ASSERT_TRUE(parsed.id.has_value());
+    ASSERT_EQ(parsed.command.has_value(), kind.has_value());
+    if (kind) {
+      EXPECT_EQ(parsed.command->verb, Verb::kCrash);
+      EXPECT_EQ(parsed.command->crash, *kind);
     }
   }
 }

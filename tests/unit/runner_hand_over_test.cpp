@@ -195,7 +195,7 @@ TEST(RunnerHandOverTest, DeliversToTheHandOverWindowWithoutABroadcast) {
   std::vector<HandOver> received;
   window.SetReceiver([&received](const HandOver& hand_over) { received.push_back(hand_over); });
 
-  HandOffToRunningInstance(kInstanceId, kFirst, 0);
+  EXPECT_EQ(HandOffToRunningInstance(kInstanceId, kFirst, 0), HandOff::kHandedOver);
 
   EXPECT_EQ(received, std::vector<HandOver>{kFirst});
   EXPECT_EQ(catcher.Count(kInstanceId), 0);
@@ -205,7 +205,7 @@ TEST(RunnerHandOverTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
   ActivationCatcher catcher;
   {
     SCOPED_TRACE("no window");
-    HandOffToRunningInstance(kInstanceId, kFirst, 0);
+    EXPECT_EQ(HandOffToRunningInstance(kInstanceId, kFirst, 0), HandOff::kBroadcast);
     EXPECT_EQ(catcher.Count(kInstanceId), 1);
   }
   {
@@ -214,7 +214,7 @@ TEST(RunnerHandOverTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
     for (size_t i = 0; i < HandOverWindow::kMaxPending; ++i) {
       ASSERT_EQ(Send(window.Handle(), kSecond), TRUE);
     }
-    HandOffToRunningInstance(kInstanceId, kFirst, 0);
+    EXPECT_EQ(HandOffToRunningInstance(kInstanceId, kFirst, 0), HandOff::kBroadcast);
     EXPECT_EQ(catcher.Count(kInstanceId), 2);
   }
   {
@@ -222,7 +222,8 @@ TEST(RunnerHandOverTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
     HandOverWindow window(kInstanceId);
     bool called = false;
     window.SetReceiver([&called](const HandOver&) { called = true; });
-    HandOffToRunningInstance(kInstanceId, HandOver{{"\xff"}, ""}, 0);
+    EXPECT_EQ(HandOffToRunningInstance(kInstanceId, HandOver{{"\xff"}, ""}, 0),
+              HandOff::kBroadcast);
     EXPECT_FALSE(called);
     EXPECT_EQ(catcher.Count(kInstanceId), 3);
   }

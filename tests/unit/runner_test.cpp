@@ -9,6 +9,7 @@
 
 #include "runner/command_line.h"
 #include "runner/instance.h"
+#include "runner/library_search.h"
 #include "runner/message_loop.h"
 
 namespace {
@@ -80,6 +81,17 @@ TEST(RunnerTest, OnlyExactArgumentsStartHidden) {
   for (const Case& c : cases) {
     EXPECT_EQ(HasStartHiddenArgument(c.arguments), c.hidden)
         << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(RunnerTest, TheEngineComesFromBesideTheExecutableOtherLibrariesFromTheSystemFolder) {
+  constexpr DWORD kBeside = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+  EXPECT_EQ(LibrarySearchFlags(kEngineLibraryName), kBeside);
+  EXPECT_EQ(LibrarySearchFlags("FLUTTER_WINDOWS.DLL"), kBeside);
+  for (const char* system : {"dwmapi.dll", "advapi32.dll", "DWMAPI.DLL", "flutter_windows.dll.dll",
+                             "flutter_windows", "", "..\\flutter_windows.dll"}) {
+    SCOPED_TRACE(system);
+    EXPECT_EQ(LibrarySearchFlags(system), static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
   }
 }
 

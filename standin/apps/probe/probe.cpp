@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "probe_crash.h"
 #include "probe_paint.h"
 #include "probe_window_queries.h"
 
@@ -150,6 +151,12 @@ std::optional<std::string> Probe::Execute(const Command& command) {
       return FormatOk(id);
     case Verb::kMenu:
       return chooser_.Arm(command.menu_path) ? FormatOk(id) : FormatError(id);
+    case Verb::kCrash:
+      if (command.crash != CrashKind::kThrow) {
+        CrashNow(command.crash);
+      }
+      throw_on_next_event_ = true;
+      return FormatOk(id);
     default:
       break;
   }
@@ -207,6 +214,9 @@ void Probe::OnHostMessage(const char* /*channel*/,
                           void* user_data) {
   auto* probe = static_cast<Probe*>(user_data);
   probe->Write(FormatEvent(data, size));
+  if (probe->throw_on_next_event_) {
+    ThrowOutOfHandler();
+  }
   if (probe->host_ != nullptr) {
     probe->host_->respond(probe->host_->engine, response, nullptr, 0);
   }

@@ -75,6 +75,8 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   // loops or sent messages of the commands they run.
   int answering_depth_ = 0;
   bool released_ = false;
+  // Armed by `crash ID throw`: the next event from the host makes the handler throw.
+  bool throw_on_next_event_ = false;
 };
 
 }  // namespace probe

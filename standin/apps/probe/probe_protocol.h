@@ -154,8 +154,28 @@ enum class Verb {
   kHwnd,
   kPing,
   kRelease,
-  kMenu
+  kMenu,
+  kCrash
 };
+
+// What `crash` does in the host's process: fault on a null pointer, recurse until the stack is
+// gone, call abort, or throw a C++ exception out of the application's channel handler.
+enum class CrashKind { kAccessViolation, kStackOverflow, kAbort, kThrow };
+
+inline std::optional<CrashKind> ParseCrashKind(std::string_view text) {
+  constexpr std::pair<std::string_view, CrashKind> kKinds[] = {
+      {"access-violation", CrashKind::kAccessViolation},
+      {"stack-overflow", CrashKind::kStackOverflow},
+      {"abort", CrashKind::kAbort},
+      {"throw", CrashKind::kThrow},
+  };
+  for (const auto& [name, kind] : kKinds) {
+    if (name == text) {
+      return kind;
+    }
+  }
+  return std::nullopt;
+}
 
 struct Command {
   Verb verb = Verb::kPing;
@@ -172,6 +192,8 @@ struct Command {
   int64_t lparam = 0;
   // kMenu: entry numbers from 1, one per menu level; empty for "0" (Esc).
   std::vector<uint32_t> menu_path;
+  // kCrash.
+  CrashKind crash = CrashKind::kAccessViolation;
 };
 
 inline constexpr char kDesktopChannel[] = "app/desktop";
@@ -220,7 +242,7 @@ inline constexpr VerbSyntax kVerbs[] = {
     {"send", Verb::kSend, 5},     {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
     {"minmax", Verb::kMinMax, 2}, {"fonts", Verb::kFonts, 2},     {"frames", Verb::kFrames, 2},
     {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
-    {"menu", Verb::kMenu, 3},
+    {"menu", Verb::kMenu, 3},     {"crash", Verb::kCrash, 3},
 };
 
 // Fills the verb's own fields (from the third on); false when one is bad.
@@ -268,6 +290,14 @@ inline bool ParseArguments(const std::vector<std::string_view>& fields, Command&
         return false;
       }
       command.menu_path = std::move(*path);
+      return true;
+    }
+    case Verb::kCrash: {
+      const auto kind = ParseCrashKind(fields[2]);
+      if (!kind) {
+        return false;
+      }
+      command.crash = *kind;
       return true;
     }
     case Verb::kState:

@@ -228,6 +228,20 @@ class ProbeConnection:
         (entries counted from 1, separators included), or "0" to dismiss it with Esc."""
         self.request("menu", path)
 
+    def crash(self, kind):
+        """Crashes the host's process from inside it: "access-violation", "stack-overflow" and
+        "abort" at once, with no answer; "throw" is answered, then the probe throws out of its
+        channel handler at the host's next event."""
+        if kind == "throw":
+            self.request("crash", kind)
+            return
+        with self._cond:
+            request_id = str(self._next_id)
+            self._next_id += 1
+        line = "crash %s %s" % (request_id, kind)
+        self.transcript.append("> " + line)
+        self.socket.sendall(line.encode("ascii") + b"\n")
+
     def next_event(self, timeout=10):
         """The next host-to-app message on "app/desktop", decoded as a method call."""
         try:

@@ -1,0 +1,61 @@
+// What the application learns about the host's log and crash dumps: where
+// they are, and once, the crash that ended the previous run.
+#include <flutter/encodable_value.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/desktop_bridge.h"
+#include "common/utf.h"
+#include "diagnostics/crash_dumps.h"
+#include "diagnostics/locations.h"
+#include "diagnostics/log.h"
+
+namespace {
+
+using flutter::EncodableList;
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+
+}  // namespace
+
+void DesktopBridge::HandleGetDiagnostics(const EncodableValue*, Result& result) {
+  EncodableValue log_file;
+  if (const Logger* log = ProcessLog()) {
+    log_file = EncodableValue(ToUtf8(log->path()));
+  }
+  EncodableList dumps;
+  const std::wstring folder = CrashFolder();
+  if (!folder.empty()) {
+    for (const std::wstring& path : ListCrashDumps(folder, instance_id_)) {
+      dumps.emplace_back(ToUtf8(path));
+    }
+  }
+  EncodableMap answer;
+  answer.emplace(EncodableValue("logFile"), std::move(log_file));
+  answer.emplace(EncodableValue("crashDumps"), EncodableValue(std::move(dumps)));
+  result.Success(EncodableValue(std::move(answer)));
+}
+
+void DesktopBridge::OnFirstFrame() {
+  // Taking the crash records it as reported: after "quit" the event would
+  // never go out, and the crash would be lost to the next start as well.
+  if (quit_) {
+    return;
+  }
+  const std::wstring folder = CrashFolder();
+  if (folder.empty()) {
+    return;
+  }
+  const std::optional<PreviousCrash> crash = TakePreviousCrash(folder, instance_id_);
+  if (!crash) {
+    return;
+  }
+  EncodableMap arguments;
+  arguments.emplace(EncodableValue("dump"), EncodableValue(ToUtf8(crash->dump)));
+  arguments.emplace(EncodableValue("time"), EncodableValue(crash->time));
+  SendEvent("previousCrash", std::make_unique<EncodableValue>(std::move(arguments)));
+}

@@ -1,0 +1,21 @@
+// Where the host keeps what it writes for support, per user and per instance:
+//   %LOCALAPPDATA%\Tovarin\logs\tovarin-<InstanceId>.log (and .1.log, .2.log)
+//   %LOCALAPPDATA%\Tovarin\crashes\tovarin-<InstanceId>-<time>-<process id>.dmp
+#ifndef DIAGNOSTICS_LOCATIONS_H_
+#define DIAGNOSTICS_LOCATIONS_H_
+
+#include <cstdint>
+#include <string>
+
+// "%LOCALAPPDATA%\Tovarin\logs" and "...\crashes", created when missing. Empty when the user's
+// local application data folder is unknown or the folder cannot be made: nothing is written then.
+std::wstring LogFolder();
+std::wstring CrashFolder();
+
+// "tovarin-<InstanceId>.log".
+std::wstring LogFileName(uint64_t instance_id);
+
+// The full path of the instance's current log, or empty (see LogFolder).
+std::wstring LogFilePath(uint64_t instance_id);
+
+#endif  // DIAGNOSTICS_LOCATIONS_H_
