@@ -13,27 +13,32 @@ struct RegistryValue {
 };
 
 // The value's type and bytes as stored, nothing expanded; none when it (or
-// its key) does not exist or cannot be read.
+// its key) does not exist or cannot be read, which only the log keeps.
 std::optional<RegistryValue> ReadValue(const wchar_t* key, const wchar_t* name) {
   RegistryValue value;
   DWORD size = 0;
+  LSTATUS status = ERROR_SUCCESS;
   // The value may grow between measuring and reading: measure again.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
-                       nullptr, &size) != ERROR_SUCCESS) {
-      return std::nullopt;
+    status = ::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
+                            nullptr, &size);
+    if (status != ERROR_SUCCESS) {
+      break;
     }
     value.data.resize(size);
-    const LSTATUS status =
-        ::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
-                       size == 0 ? nullptr : value.data.data(), &size);
+    status = ::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
+                            size == 0 ? nullptr : value.data.data(), &size);
     if (status == ERROR_SUCCESS) {
       value.data.resize(size);
       return value;
     }
     if (status != ERROR_MORE_DATA) {
-      return std::nullopt;
+      break;
     }
+  }
+  // A value or key that is not there is no failure: nothing was set.
+  if (status != ERROR_FILE_NOT_FOUND) {
+    LogSystemFailure("RegGetValueW", static_cast<DWORD>(status));
   }
   return std::nullopt;
 }
