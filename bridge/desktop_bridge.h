@@ -57,6 +57,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   void OnSecondInstance(const HandOver& hand_over) override;
   void OnSessionEnding(SessionEndReason reason) override;
   void OnPowerChange(PowerChange change) override;
+  void OnSessionLock(SessionLock lock) override;
   void OnFirstFrame() override;
 
   // UpdateListener:
@@ -72,6 +73,7 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   void HandleSetTray(const flutter::EncodableValue* arguments, Result& result);
   void HandleNotify(const flutter::EncodableValue* arguments, Result& result);
   void HandleSetAutostart(const flutter::EncodableValue* arguments, Result& result);
+  void HandleGetAutostart(const flutter::EncodableValue* arguments, Result& result);
   void HandleOpenUrl(const flutter::EncodableValue* arguments, Result& result);
   void HandlePickProgram(const flutter::EncodableValue* arguments, Result& result);
   void HandleShow(const flutter::EncodableValue* arguments, Result& result);

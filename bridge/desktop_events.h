@@ -18,6 +18,11 @@ enum class PowerChange {
   kResumed,
 };
 
+enum class SessionLock {
+  kLocked,
+  kUnlocked,
+};
+
 class DesktopEvents {
  public:
   // Closing was asked for (the close button, Alt+F4, another program) before
@@ -29,6 +34,8 @@ class DesktopEvents {
   virtual void OnSecondInstance(const HandOver& hand_over) = 0;
   virtual void OnSessionEnding(SessionEndReason reason) = 0;
   virtual void OnPowerChange(PowerChange change) = 0;
+  // The user's session was locked or unlocked.
+  virtual void OnSessionLock(SessionLock lock) = 0;
   // The application's first frame is up: from now on it listens for events.
   virtual void OnFirstFrame() = 0;
 

@@ -55,6 +55,7 @@ const DesktopBridge::Method* DesktopBridge::FindMethod(const std::string& name) 
       {"setTray", ArgumentKind::kMap, &DesktopBridge::HandleSetTray},
       {"notify", ArgumentKind::kMap, &DesktopBridge::HandleNotify},
       {"setAutostart", ArgumentKind::kMap, &DesktopBridge::HandleSetAutostart},
+      {"getAutostart", ArgumentKind::kAnything, &DesktopBridge::HandleGetAutostart},
       {"openUrl", ArgumentKind::kString, &DesktopBridge::HandleOpenUrl},
       {"pickProgram", ArgumentKind::kAnything, &DesktopBridge::HandlePickProgram},
       {"show", ArgumentKind::kAnything, &DesktopBridge::HandleShow},

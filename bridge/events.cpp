@@ -28,6 +28,10 @@ const char* PowerEventName(PowerChange change) {
   return change == PowerChange::kSuspending ? "suspending" : "resumed";
 }
 
+const char* SessionLockEventName(SessionLock lock) {
+  return lock == SessionLock::kLocked ? "sessionLocked" : "sessionUnlocked";
+}
+
 }  // namespace
 
 void DesktopBridge::SendEvent(const std::string& name, std::unique_ptr<EncodableValue> arguments) {
@@ -82,4 +86,8 @@ void DesktopBridge::OnSessionEnding(SessionEndReason reason) {
 
 void DesktopBridge::OnPowerChange(PowerChange change) {
   SendEvent(PowerEventName(change));
+}
+
+void DesktopBridge::OnSessionLock(SessionLock lock) {
+  SendEvent(SessionLockEventName(lock));
 }

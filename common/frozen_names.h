@@ -27,4 +27,10 @@ inline constexpr uint32_t kHandOverVersion = 1;
 // The value under the user's Run key that starts the host at login.
 inline constexpr wchar_t kRunValueName[] = L"Kestrane VPN";
 
+// The namespace of the tray icon's name-based GUID, in the UUID's byte order
+// (8e5f5c8e-fb87-4b8a-94e4-d78422e378dc). The shell keeps the user's choice to
+// show the icon by that GUID.
+inline constexpr uint8_t kTrayIconGuidNamespace[16] = {
+    0x8e, 0x5f, 0x5c, 0x8e, 0xfb, 0x87, 0x4b, 0x8a, 0x94, 0xe4, 0xd7, 0x84, 0x22, 0xe3, 0x78, 0xdc};
+
 #endif  // COMMON_FROZEN_NAMES_H_

@@ -7,6 +7,7 @@
 // After windows.h, which they need.
 #include <bcrypt.h>
 #include <winhttp.h>
+#include <wtsapi32.h>
 
 #include <utility>
 
@@ -132,6 +133,13 @@ struct WinHttp {
   static void Close(pointer h) { ::WinHttpCloseHandle(h); }
 };
 
+// A window's registration for the session's notifications (lock, unlock).
+struct SessionNotification {
+  using pointer = HWND;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer h) { ::WTSUnRegisterSessionNotification(h); }
+};
+
 template <typename T>
 struct LocalMemory {
   using pointer = T;
@@ -160,6 +168,7 @@ using UniqueBCryptAlgorithm = UniqueHandle<handle_traits::BCryptAlgorithm>;
 using UniqueBCryptKey = UniqueHandle<handle_traits::BCryptKey>;
 using UniqueBCryptHash = UniqueHandle<handle_traits::BCryptHash>;
 using UniqueWinHttp = UniqueHandle<handle_traits::WinHttp>;
+using UniqueSessionNotification = UniqueHandle<handle_traits::SessionNotification>;
 template <typename T>
 using UniqueLocalPtr = UniqueHandle<handle_traits::LocalMemory<T>>;
 template <typename T>

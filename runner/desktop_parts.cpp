@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/file_names.h"
 #include "runner/instance.h"
 
 DesktopParts::DesktopParts(HWND window,
@@ -11,8 +12,8 @@ DesktopParts::DesktopParts(HWND window,
                            std::optional<UpdateSettings> update_settings,
                            std::vector<std::string> arguments)
     : policy_(window, instance_id),
-      tray_(window, modal_loops),
-      session_(tray_, modal_loops),
+      tray_(window, ExecutablePath(), instance_id, modal_loops),
+      session_(window, tray_, modal_loops),
       updater_(window, std::move(update_settings)),
       bridge_(messenger,
               policy_,

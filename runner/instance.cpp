@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <climits>
 #include <optional>
 
 #include "common/activation.h"
+#include "common/file_names.h"
 #include "common/frozen_names.h"
 #include "common/utf.h"
 
@@ -93,21 +93,7 @@ std::optional<std::wstring> CanonicalFullPath(std::wstring full_path) {
          full_path[full_path.size() - 2] != L':') {
     full_path.pop_back();
   }
-  if (full_path.empty()) {
-    return full_path;
-  }
-  if (full_path.size() > INT_MAX) {
-    return std::nullopt;
-  }
-  // The invariant mapping, one letter for one, as the file system ignores
-  // case; no locale's rules (a Turkish dotted I, say).
-  const int length = static_cast<int>(full_path.size());
-  std::wstring upper(full_path.size(), L'\0');
-  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full_path.data(), length,
-                      upper.data(), length, nullptr, nullptr, 0) != length) {
-    return std::nullopt;
-  }
-  return upper;
+  return UpperCaseAsFileSystem(full_path);
 }
 
 uint64_t HashInstanceId(std::string_view bytes) {

@@ -44,8 +44,27 @@ std::optional<PowerChange> PowerChangeOf(WPARAM event) {
   }
 }
 
-SessionWatch::SessionWatch(TrayIcon& tray, ModalLoops& modal_loops)
-    : tray_(tray), modal_loops_(modal_loops) {}
+std::optional<SessionLock> SessionLockOf(WPARAM event) {
+  switch (event) {
+    case WTS_SESSION_LOCK:
+      return SessionLock::kLocked;
+    case WTS_SESSION_UNLOCK:
+      return SessionLock::kUnlocked;
+    default:
+      return std::nullopt;
+  }
+}
+
+SessionWatch::SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops)
+    : tray_(tray), modal_loops_(modal_loops) {
+  // Without the registration the lock is never reported; everything else
+  // works as before.
+  if (::WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION)) {
+    session_notification_.reset(window);
+  } else {
+    LogSystemFailure("WTSRegisterSessionNotification", ::GetLastError());
+  }
+}
 
 std::optional<LRESULT> SessionWatch::HandleWindowMessage(UINT message,
                                                          WPARAM wparam,
@@ -73,6 +92,14 @@ std::optional<LRESULT> SessionWatch::HandleWindowMessage(UINT message,
         events.OnPowerChange(*change);
       }
       return TRUE;
+    case WM_WTSSESSION_CHANGE:
+      if (const std::optional<SessionLock> lock = SessionLockOf(wparam)) {
+        LogEvent(LogLevel::kInfo, "session-lock",
+                 {{"state",
+                   *lock == SessionLock::kLocked ? LogLiteral("locked") : LogLiteral("unlocked")}});
+        events.OnSessionLock(*lock);
+      }
+      return 0;
     default:
       return std::nullopt;
   }

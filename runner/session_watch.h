@@ -1,6 +1,6 @@
-// The end of the user's session, sleep and wake, as the main window learns of
-// them: reported to the application, and at the session's very end a short
-// wait for the application to quit.
+// The end of the user's session, its lock, sleep and wake, as the main window
+// learns of them: reported to the application, and at the session's very end
+// a short wait for the application to quit.
 #ifndef RUNNER_SESSION_WATCH_H_
 #define RUNNER_SESSION_WATCH_H_
 
@@ -10,6 +10,7 @@
 
 #include "bridge/desktop_events.h"
 #include "common/modal_loops.h"
+#include "common/unique_handle.h"
 #include "tray/tray_icon.h"
 
 // How long the application may take, once the session is ending, to finish
@@ -25,17 +26,22 @@ SessionEndReason SessionEndReasonOf(LPARAM flags);
 // that a user's input causes follows it.
 std::optional<PowerChange> PowerChangeOf(WPARAM event);
 
+// What a WM_WTSSESSION_CHANGE means to the application, if anything: only the
+// session's lock and unlock.
+std::optional<SessionLock> SessionLockOf(WPARAM event);
+
 class SessionWatch {
  public:
-  // The wait at the session's end is counted in `modal_loops`; `tray` loses
-  // its icon when the session ends.
-  SessionWatch(TrayIcon& tray, ModalLoops& modal_loops);
+  // `window` is registered for the session's notifications until the watch
+  // goes. The wait at the session's end is counted in `modal_loops`; `tray`
+  // loses its icon when the session ends.
+  SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops);
 
   SessionWatch(const SessionWatch&) = delete;
   SessionWatch& operator=(const SessionWatch&) = delete;
 
   // Offered each message of the window after the tray icon: the session's
-  // end and power changes. A value means handled.
+  // end, its lock and power changes. A value means handled.
   std::optional<LRESULT> HandleWindowMessage(UINT message,
                                              WPARAM wparam,
                                              LPARAM lparam,
@@ -48,6 +54,7 @@ class SessionWatch {
 
   TrayIcon& tray_;
   ModalLoops& modal_loops_;
+  UniqueSessionNotification session_notification_;
 };
 
 #endif  // RUNNER_SESSION_WATCH_H_

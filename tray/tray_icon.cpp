@@ -5,7 +5,8 @@
 
 #include "common/frozen_names.h"
 #include "common/registered_message.h"
-#include "diagnostics/log.h"
+#include "tray/tray_callback.h"
+#include "tray/tray_icon_guid.h"
 
 namespace {
 
@@ -77,25 +78,40 @@ size_t TruncatedLength(const std::wstring& text, size_t capacity) {
   return limit;
 }
 
-TrayIcon::TrayIcon(HWND window, ModalLoops& modal_loops, ShellNotifyIcon notify_icon)
+UINT WindowDpi(HWND window) {
+  const UINT dpi = ::GetDpiForWindow(window);
+  return dpi != 0 ? dpi : ::GetDpiForSystem();
+}
+
+TrayIcon::TrayIcon(HWND window,
+                   const std::wstring& executable_path,
+                   uint64_t instance_id,
+                   ModalLoops& modal_loops,
+                   ShellNotifyIcon notify_icon)
     : window_(window),
       modal_loops_(modal_loops),
-      notify_icon_(std::move(notify_icon)),
+      shell_(window, TrayIconGuid(executable_path, instance_id), std::move(notify_icon)),
       // A failed registration gives 0, which matches no message.
-      taskbar_created_message_(::RegisterWindowMessageW(kTaskbarCreatedMessageName)) {}
+      taskbar_created_message_(::RegisterWindowMessageW(kTaskbarCreatedMessageName)),
+      dpi_(WindowDpi(window)) {}
 
 TrayIcon::~TrayIcon() {
   RemoveTrayIcon();
 }
 
 std::optional<LRESULT> TrayIcon::HandleWindowMessage(UINT message,
-                                                     WPARAM,
+                                                     WPARAM wparam,
                                                      LPARAM lparam,
                                                      TrayListener& listener) {
   if (message == kTrayCallbackMessage) {
-    // Only the low word is the event; the icon id is not looked at.
-    HandleCallback(LOWORD(lparam), listener);
+    HandleCallback(wparam, lparam, listener);
     return 0;
+  }
+  if (message == WM_DPICHANGED) {
+    // Both halves hold the same DPI. Left unhandled: the window takes its
+    // new size too.
+    ChangeDpi(LOWORD(wparam));
+    return std::nullopt;
   }
   if (message == WM_SETTINGCHANGE) {
     if (IsColorSetChange(lparam)) {
@@ -113,21 +129,26 @@ std::optional<LRESULT> TrayIcon::HandleWindowMessage(UINT message,
   return std::nullopt;
 }
 
-void TrayIcon::HandleCallback(UINT event, TrayListener& listener) {
-  switch (event) {
-    case WM_CONTEXTMENU:
-    case WM_RBUTTONUP:
-      if (const int id = ShowMenu(); id != 0) {
-        listener.OnTrayMenuChosen(id);
-      }
-      break;
-    case WM_LBUTTONUP:
-    case NIN_BALLOONUSERCLICK:
+void TrayIcon::HandleCallback(WPARAM wparam, LPARAM lparam, TrayListener& listener) {
+  const TrayCallback callback = ReadTrayCallback(wparam, lparam);
+  POINT point = callback.anchor;
+  switch (callback.action) {
+    case TrayAction::kClick:
       listener.OnTrayClicked();
+      return;
+    case TrayAction::kMenuAtCursor:
+      // Without a position the menu opens at the screen's corner, still
+      // usable.
+      (void)::GetCursorPos(&point);
       break;
-    default:
+    case TrayAction::kMenuAtAnchor:
+      break;
+    case TrayAction::kNone:
       // Moves, presses and double clicks are consumed without effect.
-      break;
+      return;
+  }
+  if (const int id = ShowMenu(point); id != 0) {
+    listener.OnTrayMenuChosen(id);
   }
 }
 
@@ -148,24 +169,37 @@ void TrayIcon::LoadThemedTrayIcon() {
   if (candidate == loaded_icon_path_) {
     return;
   }
-  // The small-icon size is read at each load: it follows the DPI.
-  auto* loaded = static_cast<HICON>(::LoadImageW(nullptr, candidate.c_str(), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXSMICON),
-                                                 ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE));
-  if (loaded == nullptr) {
+  UniqueHIcon loaded = LoadImageFile(candidate);
+  if (!loaded) {
     // The old image and its path stay: an unloadable file is not reported.
     return;
   }
-  icon_.reset(loaded);
+  icon_ = std::move(loaded);
   loaded_icon_path_ = std::move(candidate);
 }
 
-NOTIFYICONDATAW TrayIcon::IdentityRecord() const {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = window_;
-  data.uID = kTrayIconId;
-  return data;
+UniqueHIcon TrayIcon::LoadImageFile(const std::wstring& path) const {
+  return UniqueHIcon(static_cast<HICON>(
+      ::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, ::GetSystemMetricsForDpi(SM_CXSMICON, dpi_),
+                   ::GetSystemMetricsForDpi(SM_CYSMICON, dpi_), LR_LOADFROMFILE)));
+}
+
+void TrayIcon::ReloadImage() {
+  if (!icon_) {
+    return;
+  }
+  if (UniqueHIcon reloaded = LoadImageFile(loaded_icon_path_)) {
+    icon_ = std::move(reloaded);
+  }
+}
+
+void TrayIcon::ChangeDpi(UINT dpi) {
+  if (dpi == 0) {
+    return;
+  }
+  dpi_ = dpi;
+  ReloadImage();
+  UpdateTrayIcon();
 }
 
 void TrayIcon::UpdateTrayIcon() {
@@ -173,76 +207,42 @@ void TrayIcon::UpdateTrayIcon() {
   if (!icon_) {
     return;
   }
-  NOTIFYICONDATAW data = IdentityRecord();
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  NOTIFYICONDATAW data = shell_.Record();
+  // Version 4 hides the standard tooltip unless it is asked for.
+  data.uFlags |= NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = icon_.get();
   CopyTruncated(data.szTip, settings_.tooltip);
-  if (icon_added_) {
-    // A refused modify leaves the icon as it was; the next update retries.
-    if (!notify_icon_(NIM_MODIFY, &data)) {
-      LogSystemFailure("Shell_NotifyIconW(NIM_MODIFY)", ::GetLastError());
-    }
-    return;
-  }
-  if (notify_icon_(NIM_ADD, &data)) {
-    icon_added_ = true;
-    return;
-  }
-  // A shell that still holds our icon (a taskbar-created broadcast that did
-  // not come from a new taskbar) refuses the add; the icon is in the tray all
-  // the same, and must count as added so that balloons and removal reach it.
-  icon_added_ = notify_icon_(NIM_MODIFY, &data) != FALSE;
-  if (!icon_added_) {
-    LogSystemFailure("Shell_NotifyIconW(NIM_ADD)", ::GetLastError());
-  }
+  shell_.Show(data);
 }
 
 void TrayIcon::RemoveTrayIcon() {
-  if (!icon_added_) {
-    return;
-  }
-  NOTIFYICONDATAW data = IdentityRecord();
-  // A refused delete leaves nothing to retry: the shell drops the icon with
-  // the window anyway.
-  if (!notify_icon_(NIM_DELETE, &data)) {
-    LogSystemFailure("Shell_NotifyIconW(NIM_DELETE)", ::GetLastError());
-  }
-  icon_added_ = false;
+  shell_.Remove();
 }
 
 void TrayIcon::ShowNotification(const std::wstring& title, const std::wstring& body) {
-  if (!icon_added_) {
-    return;
-  }
-  NOTIFYICONDATAW data = IdentityRecord();
-  data.uFlags = NIF_INFO;
+  NOTIFYICONDATAW data = shell_.Record();
+  data.uFlags |= NIF_INFO;
   data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
   CopyTruncated(data.szInfoTitle, title);
   CopyTruncated(data.szInfo, body);
-  // A refused balloon is dropped; the application is not told.
-  if (!notify_icon_(NIM_MODIFY, &data)) {
-    LogSystemFailure("Shell_NotifyIconW(NIF_INFO)", ::GetLastError());
-  }
+  shell_.Modify(data);
 }
 
-int TrayIcon::ShowMenu() {
+int TrayIcon::ShowMenu(POINT point) {
   const UniqueHMenu menu = BuildPopupMenu(settings_.menu_items);
   if (!menu) {
     return 0;
   }
-  POINT cursor{};
-  // Without a position the menu opens at the screen's corner, still usable.
-  (void)::GetCursorPos(&cursor);
-  // The menu closes on a click elsewhere only when its owner is in front;
-  // when the shell refuses, the menu still opens.
+  // The menu takes the keyboard, and closes on a click elsewhere, only when
+  // its owner is in front; when the shell refuses, the menu still opens.
   (void)::SetForegroundWindow(window_);
   const UINT flags = TrayMenuFlags(::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0, settings_.rtl);
   BOOL id = 0;
   {
     // EndMenu ends the menu this thread tracks, and this is the only one.
     const ModalLoops::Scope loop = modal_loops_.Enter([] { (void)::EndMenu(); });
-    id = ::TrackPopupMenu(menu.get(), flags, cursor.x, cursor.y, 0, window_, nullptr);
+    id = ::TrackPopupMenu(menu.get(), flags, point.x, point.y, 0, window_, nullptr);
   }
   // Lets the shell see the menu's loop end, so that the next click on the
   // icon opens the menu again; nothing to do if the queue is full.
@@ -262,7 +262,11 @@ void TrayIcon::RecheckTheme() {
 }
 
 void TrayIcon::RestoreAfterTaskbarRestart() {
+  // A taskbar often starts anew after the display's scale changed: the image
+  // is loaded again at the DPI of now.
+  dpi_ = WindowDpi(window_);
+  ReloadImage();
   // The new taskbar knows no icons: add ours again instead of modifying it.
-  icon_added_ = false;
+  shell_.Forget();
   UpdateTrayIcon();
 }

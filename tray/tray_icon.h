@@ -1,6 +1,6 @@
 // The one notification-area icon of the main window: its image (themed for a
-// light or dark taskbar), tooltip and menu, the balloons shown from it, and
-// the window messages that concern it.
+// light or dark taskbar, sized for the DPI), tooltip and menu, the balloons
+// shown from it, and the window messages that concern it.
 #ifndef TRAY_TRAY_ICON_H_
 #define TRAY_TRAY_ICON_H_
 
@@ -9,18 +9,14 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/modal_loops.h"
 #include "common/unique_handle.h"
+#include "tray/shell_icon.h"
 #include "tray/tray_menu.h"
-
-// Identity and callback message of the icon, the same in every shell call.
-inline constexpr UINT kTrayIconId = 1;
-inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 
 // Everything the application says about the icon at once.
 struct TraySettings {
@@ -35,7 +31,8 @@ struct TraySettings {
 // Told what the user did with the icon.
 class TrayListener {
  public:
-  // A left click on the icon, or a click on one of its balloons.
+  // A click on the icon (a left click, or Enter or Space on it), or a click
+  // on one of its balloons.
   virtual void OnTrayClicked() = 0;
   // An entry of the menu was chosen: its id, never 0 (0 is no choice).
   virtual void OnTrayMenuChosen(int32_t id) = 0;
@@ -44,15 +41,14 @@ class TrayListener {
   ~TrayListener() = default;
 };
 
-// Hands one record to the notification area; Shell_NotifyIconW unless a test
-// watches the records.
-using ShellNotifyIcon = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
-
 class TrayIcon {
  public:
   // `window` owns the icon and receives its messages; the menu's loop is
-  // counted in `modal_loops`.
+  // counted in `modal_loops`. The icon's GUID is formed from the full path
+  // of the running executable and the instance id.
   TrayIcon(HWND window,
+           const std::wstring& executable_path,
+           uint64_t instance_id,
            ModalLoops& modal_loops,
            ShellNotifyIcon notify_icon = &::Shell_NotifyIconW);
   // Takes the icon out of the tray and destroys the image.
@@ -63,7 +59,7 @@ class TrayIcon {
 
   // Offered each message of the window before anyone else: the icon's
   // callback (clicks and the menu, reported to `listener`), the taskbar's
-  // re-creation and the theme change. A value means handled.
+  // re-creation, the theme change and the DPI change. A value means handled.
   std::optional<LRESULT> HandleWindowMessage(UINT message,
                                              WPARAM wparam,
                                              LPARAM lparam,
@@ -78,33 +74,44 @@ class TrayIcon {
 
   HICON image() const { return icon_.get(); }
   const std::wstring& loaded_icon_path() const { return loaded_icon_path_; }
-  bool icon_added() const { return icon_added_; }
+  bool icon_added() const { return shell_.added(); }
 
  private:
-  void HandleCallback(UINT event, TrayListener& listener);
-  // Opens the menu at the cursor; the chosen id, or 0 when none was.
-  int ShowMenu();
+  void HandleCallback(WPARAM wparam, LPARAM lparam, TrayListener& listener);
+  // Opens the menu at `point` with the keyboard's focus; the chosen id, or 0
+  // when none was.
+  int ShowMenu(POINT point);
   // Chooses the image file for the current taskbar theme and loads it when it
   // is not the one loaded. Does not touch the tray.
   void LoadThemedTrayIcon();
+  // The image at the small-icon size of the DPI; null when it cannot be
+  // loaded.
+  UniqueHIcon LoadImageFile(const std::wstring& path) const;
+  // Loads the image shown again at the size of the DPI now; a file that
+  // cannot be loaded any more leaves the image as it was.
+  void ReloadImage();
+  // The DPI changed: a sharp image of the new size, the same icon.
+  void ChangeDpi(UINT dpi);
   // Adds the icon, or modifies it, with the current image and tooltip.
   void UpdateTrayIcon();
   // The system theme changed: reload and update only if the file changed.
   void RecheckTheme();
   // The taskbar was re-created and knows no icons: put ours back.
   void RestoreAfterTaskbarRestart();
-  // The icon's identity, the rest of the record zero.
-  NOTIFYICONDATAW IdentityRecord() const;
 
   HWND window_;
   ModalLoops& modal_loops_;
-  ShellNotifyIcon notify_icon_;
+  ShellIcon shell_;
   UINT taskbar_created_message_;
+  // The DPI the image is sized for.
+  UINT dpi_;
   UniqueHIcon icon_;
   std::wstring loaded_icon_path_;
   TraySettings settings_;
-  bool icon_added_ = false;
 };
+
+// The DPI of `window`, or the system's when the window has none.
+UINT WindowDpi(HWND window);
 
 // The file name of the dark-taskbar image: "-dark" before the last '.' of the
 // whole path (folder names included); empty when the path has no '.'.

@@ -1,4 +1,4 @@
-"""The services behind "setAutostart" and "openUrl", checked in the prefix's real registry and
+"""The services behind "setAutostart", "getAutostart" and "openUrl", checked in the prefix's real registry and
 through a recorder that stands in for the browser."""
 
 import pytest
@@ -15,9 +15,15 @@ from channel_support import (  # noqa: F401 - fixtures
     success,
 )
 from harness import wait_until
+from harness.codec import Success
 
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 RUN_VALUE = "Kestrane VPN"
+APPROVED_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
+REG_BINARY = 3
+# The user's switch as Task Manager writes it: the state byte, then the time of the change.
+SWITCHED_OFF = bytes.fromhex("0300000000000000") + bytes.fromhex("4c3a1b2e776ddb01")
+SWITCHED_ON = bytes.fromhex("0200000000000000") + bytes.fromhex("4c3a1b2e776ddb01")
 EARLIER = "C:\\Kestrane\\earlier.exe"
 
 
@@ -65,6 +71,43 @@ def test_autostart_removes_the_value(host, run_value, arguments):
     # The second call finds nothing to remove and still succeeds.
     for _ in range(2):
         assert exchange(host.probe, "setAutostart", arguments) == success()
+    assert run_value() is None
+
+
+@pytest.fixture
+def user_switch(wine, registry):
+    """switch(data) writes the user's start-up switch as bytes; read() gives (type, bytes) or None.
+    The switch goes again after the test."""
+    class Switch:
+        def __call__(self, data):
+            wine.reg_set(APPROVED_KEY, RUN_VALUE, "REG_BINARY", data.hex())
+
+        def read(self):
+            return registry.read(APPROVED_KEY, RUN_VALUE)
+
+    yield Switch()
+    wine.reg_delete(APPROVED_KEY, RUN_VALUE)
+
+
+def test_get_autostart_tells_what_windows_will_do(host, run_value, user_switch):
+    own = '"%s" --autostart' % host.exe
+    assert host.probe.call("getAutostart") == Success(
+        {"enabled": False, "command": None, "ours": False, "approved": True})
+
+    # The user switched the start off in Task Manager: writing the command leaves that as it is.
+    user_switch(SWITCHED_OFF)
+    assert exchange(host.probe, "setAutostart", {"enabled": True, "command": own}) == success()
+    assert user_switch.read() == (REG_BINARY, SWITCHED_OFF)
+    assert host.probe.call("getAutostart") == Success(
+        {"enabled": True, "command": own, "ours": True, "approved": False})
+
+    # Another program's command, under the same name; then the user's switch back on.
+    assert exchange(host.probe, "setAutostart", {"enabled": True, "command": EARLIER}) == success()
+    user_switch(SWITCHED_ON)
+    assert host.probe.call("getAutostart") == Success(
+        {"enabled": True, "command": EARLIER, "ours": False, "approved": True})
+    assert exchange(host.probe, "setAutostart", {"enabled": False}) == success()
+    assert user_switch.read() == (REG_BINARY, SWITCHED_ON)
     assert run_value() is None
 
 

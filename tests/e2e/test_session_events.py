@@ -1,4 +1,4 @@
-"""The end of the user's session, sleep and wake: what only the host window sees reaches the
+"""The end of the user's session, its lock, sleep and wake: what only the host window sees reaches the
 application as events, and the session's end waits, a little, for the application to quit."""
 
 import shutil
@@ -22,6 +22,10 @@ PBT_APMPOWERSTATUSCHANGE = 0x000A
 PBT_APMSUSPEND = 0x0004
 PBT_APMRESUMESUSPEND = 0x0007
 PBT_APMRESUMEAUTOMATIC = 0x0012
+WM_WTSSESSION_CHANGE = 0x02B1
+WTS_SESSION_LOGON = 0x5
+WTS_SESSION_LOCK = 0x7
+WTS_SESSION_UNLOCK = 0x8
 TRAY_ICON_ID = 1
 ICON = Path(__file__).resolve().parents[2] / "resources" / "tovarin.ico"
 
@@ -52,6 +56,15 @@ def test_sleep_and_wake_are_reported_once_per_wake(host):
     assert [host.probe.send(WM_POWERBROADCAST, event, 0) for event in sequence] == [1] * 4
     assert host.probe.next_event() == MethodCall("suspending", None)
     assert host.probe.next_event() == MethodCall("resumed", None)
+    assert quiet_events(host) == []
+
+
+def test_lock_and_unlock_are_reported_once_each(host):
+    # This Wine never sends the session's changes: posted as Windows would send them.
+    for event in (WTS_SESSION_LOGON, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK):
+        assert host.probe.post(WM_WTSSESSION_CHANGE, event, 1) == 1
+    assert host.probe.next_event() == MethodCall("sessionLocked", None)
+    assert host.probe.next_event() == MethodCall("sessionUnlocked", None)
     assert quiet_events(host) == []
 
 

@@ -17,6 +17,10 @@ TRAY_CALLBACK = 0x8001
 WM_LBUTTONUP = 0x0202
 WM_RBUTTONUP = 0x0205
 NIN_BALLOONUSERCLICK = 0x0405
+WM_CONTEXTMENU = 0x007B
+NIN_SELECT = 0x0400
+NIN_KEYSELECT = 0x0401
+TRAY_ICON_ID = 1
 
 RED = (200, 0, 0)
 BLUE = (0, 0, 200)
@@ -192,8 +196,10 @@ def test_real_clicks_on_the_icon_and_its_menu(hosts, tray, icons, theme):
     host = _tray_host(hosts, "clicks", {"icon": icons["tray.ico"], "items": ITEMS})
     x, y, _ = tray.the_icon()
 
+    # The shell sends the release and then NIN_SELECT: one click, one event.
     tray.click(x, y)
     assert next_event(host.probe) == codec.encode_method_call("trayClicked", None)
+    assert quiet_events(host.probe) == []
 
     # A right click opens the menu at the cursor; a click on its first entry chooses it.
     left, top, _, _ = tray.open_menu(x, y)
@@ -203,6 +209,7 @@ def test_real_clicks_on_the_icon_and_its_menu(hosts, tray, icons, theme):
     assert event == MethodCall("trayMenu", 5)
     assert isinstance(event.arguments, codec.Int32)
     wait_until(tray.menus, lambda m: m == [], what="the menu closed")
+    assert quiet_events(host.probe) == [], "one right click, one menu"
 
     # A click elsewhere closes the menu and chooses nothing.
     tray.open_menu(x, y)
@@ -244,6 +251,44 @@ def test_menu_choices_through_the_probe(hosts, tray, icons):
             assert event == MethodCall("trayMenu", command), path
             assert isinstance(event.arguments, codec.Int32), path
             wait_until(tray.menus, lambda m: m == [], what="the menu closed after " + path)
+
+
+def version_4(event):
+    """lParam of a version-4 callback: the event, and the icon's id in the high word."""
+    return (TRAY_ICON_ID << 16) | event
+
+
+def anchor(x, y):
+    return ((y & 0xFFFF) << 16) | (x & 0xFFFF)
+
+
+def test_version_4_callbacks_and_a_keyboard_only_tour(hosts, tray, icons):
+    host = _tray_host(hosts, "keyboard", {"icon": icons["tray.ico"], "items": ITEMS})
+    x, y, _ = tray.the_icon()
+    tray.click(1500, 900)
+
+    # Enter or Space on the icon, and a selection; the releases before them count for nothing.
+    for event in (WM_LBUTTONUP, NIN_SELECT, NIN_KEYSELECT, WM_RBUTTONUP):
+        assert host.probe.post(TRAY_CALLBACK, anchor(x, y), version_4(event)) == 1
+    assert codec.decode_method_call(next_event(host.probe)) == CLICKED
+    assert codec.decode_method_call(next_event(host.probe)) == CLICKED
+    assert quiet_events(host.probe) == []
+    assert tray.menus() == []
+
+    # The context-menu key opens the menu at the anchor the shell names, not at the pointer.
+    assert host.probe.post(TRAY_CALLBACK, anchor(300, 200), version_4(WM_CONTEXTMENU)) == 1
+    menu = wait_until(tray.menus, lambda m: len(m) == 1, what="the menu at the anchor")[0]
+    assert menu[:2] == (300, 200)
+    tray.click(1500, 900)
+    wait_until(tray.menus, lambda m: m == [], what="the menu closed by a click elsewhere")
+    assert quiet_events(host.probe) == []
+
+    # Then keys alone: the menu, arrow down to the first entry, Enter.
+    host.probe.menu("1")
+    assert host.probe.post(TRAY_CALLBACK, anchor(x, y), version_4(WM_CONTEXTMENU)) == 1
+    assert codec.decode_method_call(next_event(host.probe)) == MethodCall("trayMenu", 5)
+    wait_until(tray.menus, lambda m: m == [], what="the menu closed")
+    assert quiet_events(host.probe) == []
 
 
 def test_balloons_only_from_the_icon_and_their_click(hosts, tray, icons):

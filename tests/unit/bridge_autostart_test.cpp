@@ -1,4 +1,4 @@
-// "setAutostart" against the real registry of the test's prefix.
+// "setAutostart" and "getAutostart" against the real registry of the test's prefix.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +7,8 @@
 
 #include "bridge/autostart.h"
 #include "bridge_test_support.h"
+#include "common/file_names.h"
+#include "common/utf.h"
 #include "encodable_literals.h"
 
 namespace {
@@ -23,15 +25,18 @@ struct StoredValue {
   std::vector<BYTE> data;
 };
 
-std::optional<StoredValue> ReadRunValue() {
+constexpr wchar_t kApprovedKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+std::optional<StoredValue> ReadStored(const wchar_t* key) {
   DWORD size = 0;
   StoredValue value;
-  if (::RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
+  if (::RegGetValueW(HKEY_CURRENT_USER, key, kValueName, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
                      nullptr, &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   value.data.resize(size);
-  if (::RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
+  if (::RegGetValueW(HKEY_CURRENT_USER, key, kValueName, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
                      value.data.data(), &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
@@ -39,14 +44,22 @@ std::optional<StoredValue> ReadRunValue() {
   return value;
 }
 
-void WriteRunValue(const std::optional<StoredValue>& value) {
+void WriteStored(const wchar_t* key, const std::optional<StoredValue>& value) {
   if (!value) {
-    (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName);
+    (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, key, kValueName);
     return;
   }
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName, value->type,
-                              value->data.data(), static_cast<DWORD>(value->data.size())),
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key, kValueName, value->type, value->data.data(),
+                              static_cast<DWORD>(value->data.size())),
             ERROR_SUCCESS);
+}
+
+std::optional<StoredValue> ReadRunValue() {
+  return ReadStored(kRunKey);
+}
+
+void WriteRunValue(const std::optional<StoredValue>& value) {
+  WriteStored(kRunKey, value);
 }
 
 // REG_SZ data exactly as the host must write it: the text and one NUL.
@@ -65,15 +78,29 @@ void PrintTo(const StoredValue& value, std::ostream* out) {
   *out << "type " << value.type << ", " << value.data.size() << " bytes";
 }
 
-// Leaves the user's own value, if any, as it was found.
+// Leaves the user's own values, if any, as they were found.
 class BridgeAutostartTest : public BridgeTest {
  protected:
-  BridgeAutostartTest() : saved_(ReadRunValue()) {}
-  ~BridgeAutostartTest() override { WriteRunValue(saved_); }
+  BridgeAutostartTest() : saved_run_(ReadRunValue()), saved_approval_(ReadStored(kApprovedKey)) {}
+  ~BridgeAutostartTest() override {
+    WriteRunValue(saved_run_);
+    WriteStored(kApprovedKey, saved_approval_);
+  }
 
  private:
-  std::optional<StoredValue> saved_;
+  std::optional<StoredValue> saved_run_;
+  std::optional<StoredValue> saved_approval_;
 };
+
+// The user's switch as Task Manager writes it: the state byte, then the time
+// of the change.
+StoredValue Approval(std::vector<BYTE> bytes, DWORD type = REG_BINARY) {
+  return StoredValue{type, std::move(bytes)};
+}
+
+std::vector<BYTE> Switched(BYTE state) {
+  return {state, 0, 0, 0, 0, 0, 0, 0, 0x4c, 0x3a, 0x1b, 0x2e, 0x77, 0x6d, 0xdb, 0x01};
+}
 
 struct AutostartCase {
   const char* name;
@@ -137,6 +164,116 @@ TEST_F(BridgeAutostartTest, RunValueFollowsEveryCall) {
     } else {
       EXPECT_FALSE(stored.has_value());
     }
+  }
+}
+
+struct ApprovalCase {
+  const char* name;
+  std::optional<StoredValue> approval;
+  bool approved;
+};
+
+TEST_F(BridgeAutostartTest, GetAutostartReadsTheUsersSwitchByItsFirstByte) {
+  const DWORD three = 3;
+  const auto* three_bytes = reinterpret_cast<const BYTE*>(&three);
+  const ApprovalCase cases[] = {
+      {"no switch", std::nullopt, true},
+      {"allowed (02)", Approval(Switched(0x02)), true},
+      {"allowed (06)", Approval(Switched(0x06)), true},
+      {"switched off (03)", Approval(Switched(0x03)), false},
+      {"switched off (07)", Approval(Switched(0x07)), false},
+      {"off, the first byte alone", Approval({0x03}), false},
+      {"allowed, longer than usual", Approval(std::vector<BYTE>(40, 0x02)), true},
+      {"off, longer than usual", Approval(std::vector<BYTE>(40, 0x03)), false},
+      {"empty", Approval({}), true},
+      {"a number, not bytes", Approval({three_bytes, three_bytes + 4}, REG_DWORD), true},
+      {"text, not bytes", Approval({'3', 0}, REG_SZ), true},
+  };
+  const std::wstring command = L"C:\\Kestrane\\kestrane.exe --autostart";
+  for (const bool enabled : {true, false}) {
+    for (const ApprovalCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (enabled ? ", enabled" : ", disabled"));
+      WriteRunValue(enabled ? std::optional<StoredValue>(StringValue(command)) : std::nullopt);
+      WriteStored(kApprovedKey, c.approval);
+
+      const Outcome outcome = Call("getAutostart");
+
+      ASSERT_EQ(outcome.reply_count, 1u);
+      ASSERT_EQ(outcome.reply.kind, Reply::Kind::kSuccess);
+      const test_support::Map expected = {
+          {"enabled", enabled},
+          {"command",
+           enabled ? EncodableValue("C:\\Kestrane\\kestrane.exe --autostart") : EncodableValue()},
+          {"ours", false},
+          {"approved", c.approved}};
+      EXPECT_EQ(outcome.reply.value, EncodableValue(expected));
+      EXPECT_EQ(ReadStored(kApprovedKey), c.approval) << "read, never written";
+    }
+  }
+}
+
+TEST_F(BridgeAutostartTest, SetAutostartLeavesTheUsersSwitchAsItIs) {
+  const StoredValue off = Approval(Switched(0x03));
+  WriteStored(kApprovedKey, off);
+  const test_support::Map calls[] = {
+      {{"enabled", true}, {"command", "C:\\Kestrane\\kestrane.exe"}},
+      {{"enabled", true}, {"command", "D:\\other.exe"}},
+      {{"enabled", false}},
+  };
+  for (const test_support::Map& arguments : calls) {
+    ASSERT_EQ(Call("setAutostart", EncodableValue(arguments)).reply.kind, Reply::Kind::kSuccess);
+    EXPECT_EQ(ReadStored(kApprovedKey), std::optional<StoredValue>(off));
+    const Outcome state = Call("getAutostart");
+    EXPECT_EQ(std::get<flutter::EncodableMap>(state.reply.value).at(EncodableValue("approved")),
+              EncodableValue(false));
+  }
+  // Without a switch of the user's, none is made.
+  WriteStored(kApprovedKey, std::nullopt);
+  ASSERT_EQ(Call("setAutostart",
+                 EncodableValue(test_support::Map{{"enabled", true}, {"command", "C:\\k.exe"}}))
+                .reply.kind,
+            Reply::Kind::kSuccess);
+  EXPECT_EQ(ReadStored(kApprovedKey), std::nullopt);
+}
+
+TEST_F(BridgeAutostartTest, OursWhenTheCommandsProgramIsThisExecutable) {
+  const std::wstring self = ExecutablePath();
+  ASSERT_FALSE(self.empty());
+  struct Case {
+    const char* name;
+    StoredValue run;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"quoted, with arguments", StringValue(L"\"" + self + L"\" --autostart"), true},
+      {"unquoted", StringValue(self), true},
+      {"other letters", StringValue(L"\"" + UpperCaseAsFileSystem(self).value() + L"\""), true},
+      {"another program", StringValue(L"\"C:\\Other\\tovarin.exe\" --autostart"), false},
+      {"this path as the start of a longer one", StringValue(L"\"" + self + L".old\""), false},
+      {"this path as an argument", StringValue(L"C:\\launch.exe \"" + self + L"\""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRunValue(c.run);
+    const Outcome outcome = Call("getAutostart");
+    ASSERT_EQ(outcome.reply.kind, Reply::Kind::kSuccess);
+    EXPECT_EQ(std::get<flutter::EncodableMap>(outcome.reply.value).at(EncodableValue("ours")),
+              EncodableValue(c.ours));
+  }
+}
+
+TEST_F(BridgeAutostartTest, CommandsProgramIsItsFirstArgumentUnquoted) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"\"C:\\Program Files\\T\\t.exe\" --autostart", L"C:\\Program Files\\T\\t.exe"},
+      {L"C:\\T\\t.exe --autostart", L"C:\\T\\t.exe"},
+      {L"C:\\T\\t.exe\t--autostart", L"C:\\T\\t.exe"},
+      {L"\"C:\\T\\t.exe", L"C:\\T\\t.exe"},
+      {L"\"\" C:\\T\\t.exe", L""},
+      {L"", L""},
+  };
+  for (const auto& [command, program] : cases) {
+    SCOPED_TRACE(ToUtf8(command));
+    EXPECT_EQ(ProgramOf(command), program);
   }
 }
 

@@ -1,4 +1,4 @@
-// The session's end, sleep and wake, as the session watch reads them and the
+// The session's end, its lock, sleep and wake, as the session watch reads them and the
 // application hears of them, on a real window; and the wait at the session's
 // end, a modal loop of its own.
 #include <windows.h>
@@ -97,6 +97,26 @@ TEST_F(SessionWatchTest, SleepAndWakeAreReportedOncePerWake) {
     EXPECT_EQ(::SendMessageW(hwnd(), WM_POWERBROADCAST, event, 0), TRUE) << event;
   }
   EXPECT_EQ(EventNames(messenger_), (Names{"suspending", "resumed", "suspending", "resumed"}));
+  for (const Event& event : DecodeEvents(messenger_)) {
+    ASSERT_TRUE(event.argument.has_value());
+    EXPECT_TRUE(event.argument->IsNull());
+  }
+}
+
+TEST_F(SessionWatchTest, LockAndUnlockAreReportedOnceEachAndNothingElseOfTheSession) {
+  const WPARAM sequence[] = {WTS_CONSOLE_CONNECT, WTS_SESSION_LOCK,
+                             WTS_SESSION_UNLOCK,  WTS_SESSION_LOGON,
+                             WTS_REMOTE_CONNECT,  WTS_SESSION_LOCK,
+                             WTS_SESSION_UNLOCK,  WTS_SESSION_LOCK | (uint64_t{1} << 32)};
+  for (const WPARAM event : sequence) {
+    ASSERT_TRUE(::PostMessageW(hwnd(), WM_WTSSESSION_CHANGE, event, 1)) << event;
+  }
+  MSG message;
+  while (::PeekMessageW(&message, hwnd(), 0, 0, PM_REMOVE)) {
+    (void)::DispatchMessageW(&message);
+  }
+  EXPECT_EQ(EventNames(messenger_),
+            (Names{"sessionLocked", "sessionUnlocked", "sessionLocked", "sessionUnlocked"}));
   for (const Event& event : DecodeEvents(messenger_)) {
     ASSERT_TRUE(event.argument.has_value());
     EXPECT_TRUE(event.argument->IsNull());

@@ -19,7 +19,9 @@
 #include "inside_loop.h"
 #include "standin/apps/probe/probe_menu_chooser.h"
 #include "standin/apps/probe/probe_protocol.h"
+#include "tray/tray_callback.h"
 #include "tray/tray_icon.h"
+#include "tray/tray_icon_guid.h"
 #include "tray_test_support.h"
 
 namespace {
@@ -62,12 +64,19 @@ class RecordingListener : public TrayListener {
   std::vector<int32_t> chosen;
 };
 
-// The icon's callback for `event`, as the shell sends it; what it reported.
-RecordingListener Callback(TrayIcon& tray, LPARAM event) {
+// The icon's callback as the shell sends it; what it reported.
+RecordingListener Callback(TrayIcon& tray, LPARAM lparam, WPARAM wparam = kTrayIconId) {
   RecordingListener listener;
-  EXPECT_EQ(tray.HandleWindowMessage(kTrayCallbackMessage, kTrayIconId, event, listener),
+  EXPECT_EQ(tray.HandleWindowMessage(kTrayCallbackMessage, wparam, lparam, listener),
             std::optional<LRESULT>(0));
   return listener;
+}
+
+// A version-4 callback: the event and the icon's id in lParam, the anchor in
+// wParam.
+RecordingListener Version4Callback(TrayIcon& tray, UINT event, POINT anchor = {}) {
+  return Callback(tray, MAKELPARAM(event, kTrayIconId),
+                  MAKEWPARAM(static_cast<WORD>(anchor.x), static_cast<WORD>(anchor.y)));
 }
 
 // Opens the menu as a right click on the icon does: the id reported as
@@ -89,21 +98,48 @@ void ThemeChanged(TrayIcon& tray) {
       std::nullopt);
 }
 
-NOTIFYICONDATAW IconRecord(HWND window, HICON icon, const std::wstring& tip) {
+// The icon's identity for the process under test: the exact record of a
+// delete, and the start of every other record.
+const std::wstring kExecutable = L"C:\\Program Files\\Tovarin\\tovarin.exe";
+constexpr uint64_t kInstanceId = 1234567;
+const GUID kGuid = *TrayIconGuid(kExecutable, kInstanceId);
+
+NOTIFYICONDATAW Named(HWND window, std::optional<GUID> guid = kGuid) {
   NOTIFYICONDATAW data = IdentityRecord(window);
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  if (guid) {
+    data.uFlags = NIF_GUID;
+    data.guidItem = *guid;
+  }
+  return data;
+}
+
+NOTIFYICONDATAW IconRecord(HWND window,
+                           HICON icon,
+                           const std::wstring& tip,
+                           std::optional<GUID> guid = kGuid) {
+  NOTIFYICONDATAW data = Named(window, guid);
+  data.uFlags |= NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   data.uCallbackMessage = 0x8001;
   data.hIcon = icon;
   tip.copy(data.szTip, tip.size());
   return data;
 }
 
-NOTIFYICONDATAW BalloonRecord(HWND window, const std::wstring& title, const std::wstring& body) {
-  NOTIFYICONDATAW data = IdentityRecord(window);
-  data.uFlags = NIF_INFO;
+NOTIFYICONDATAW BalloonRecord(HWND window,
+                              const std::wstring& title,
+                              const std::wstring& body,
+                              std::optional<GUID> guid = kGuid) {
+  NOTIFYICONDATAW data = Named(window, guid);
+  data.uFlags |= NIF_INFO;
   data.dwInfoFlags = 0x81;
   title.copy(data.szInfoTitle, title.size());
   body.copy(data.szInfo, body.size());
+  return data;
+}
+
+NOTIFYICONDATAW VersionRecord(HWND window, std::optional<GUID> guid = kGuid) {
+  NOTIFYICONDATAW data = Named(window, guid);
+  data.uVersion = 4;
   return data;
 }
 
@@ -148,14 +184,15 @@ tray_test::ResidentIcon* TrayIconTest::resident_ = nullptr;
 
 TEST_F(TrayIconTest, HandsTheShellTheExactRecords) {
   ASSERT_EQ(sizeof(NOTIFYICONDATAW), 976u);
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.ShowNotification(L"Before", L"any icon");
   EXPECT_TRUE(shell_.Take().empty());
 
   tray.Apply(Settings(plain_, L"Tovarin \u2013 connected"));
   ASSERT_NE(tray.image(), nullptr);
   ExpectCalls(shell_.Take(),
-              {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"Tovarin \u2013 connected")}});
+              {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"Tovarin \u2013 connected")},
+               {NIM_SETVERSION, VersionRecord(hwnd())}});
   EXPECT_TRUE(ShellHoldsIcon(hwnd()));
 
   tray.Apply(Settings(plain_, L"Tovarin"));
@@ -168,7 +205,7 @@ TEST_F(TrayIconTest, HandsTheShellTheExactRecords) {
                {NIM_MODIFY, BalloonRecord(hwnd(), L"", L"")}});
 
   tray.RemoveTrayIcon();
-  ExpectCalls(shell_.Take(), {{NIM_DELETE, IdentityRecord(hwnd())}});
+  ExpectCalls(shell_.Take(), {{NIM_DELETE, Named(hwnd())}});
   EXPECT_FALSE(ShellHoldsIcon(hwnd()));
 
   tray.ShowNotification(L"After", L"removal");
@@ -214,7 +251,7 @@ std::vector<CutCase> CutCases(size_t limit) {
 }
 
 TEST_F(TrayIconTest, CutsTooltipTitleAndBodyWithoutSplittingASurrogatePair) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(Settings(plain_));
   ASSERT_TRUE(tray.icon_added());
   (void)shell_.Take();
@@ -237,7 +274,7 @@ TEST_F(TrayIconTest, CutsTooltipTitleAndBodyWithoutSplittingASurrogatePair) {
 }
 
 TEST_F(TrayIconTest, LoadsTheImageAtTheSmallIconSizeOfTheDpi) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(Settings(plain_));
   ICONINFO info{};
   ASSERT_TRUE(::GetIconInfo(tray.image(), &info));
@@ -320,7 +357,7 @@ TEST_F(TrayIconTest, ChoosesTheDarkImageOnlyOnADarkTaskbarWhenItExists) {
       WriteIcon(folder / L"tray-dark.ico", kBlue);
     }
     c.theme(theme_);
-    TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+    TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
 
     tray.Apply(Settings(plain));
 
@@ -341,7 +378,7 @@ TEST_F(TrayIconTest, DarkVariantRulesMeetTheFileSystem) {
   WriteIcon(folder_ / L"plain", kRed);
   WriteIcon(folder_ / L"plain-dark", kBlue);
 
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(Settings(folder_ / L"my.app\\tray"));
   EXPECT_EQ(tray.loaded_icon_path(), folder_ / L"my-dark.app\\tray");
   EXPECT_EQ(IconColour(tray.image()), kBlue);
@@ -361,7 +398,7 @@ TEST_F(TrayIconTest, DarkVariantRulesMeetTheFileSystem) {
 }
 
 TEST_F(TrayIconTest, ThemeChangeSwapsTheImageOnlyWhenTheChosenFileChanges) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   ThemeChanged(tray);
   EXPECT_TRUE(shell_.Take().empty()) << "no icon named yet";
 
@@ -392,14 +429,15 @@ TEST_F(TrayIconTest, ThemeChangeSwapsTheImageOnlyWhenTheChosenFileChanges) {
 }
 
 TEST_F(TrayIconTest, KeepsTheLoadedImageWhenNoNewOneCanBeLoaded) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(Settings(folder_ / L"missing.ico", L"first"));
   EXPECT_EQ(tray.image(), nullptr);
   EXPECT_TRUE(shell_.Take().empty()) << "no icon without an image";
 
   tray.Apply(Settings(plain_, L"second"));
   const HICON image = tray.image();
-  ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), image, L"second")}});
+  ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), image, L"second")},
+                              {NIM_SETVERSION, VersionRecord(hwnd())}});
 
   // The same path is not read again, even when the file changed.
   WriteIcon(plain_, kGreen);
@@ -426,51 +464,109 @@ TEST_F(TrayIconTest, KeepsTheLoadedImageWhenNoNewOneCanBeLoaded) {
 
 struct RefusedAddCase {
   const char* name;
-  std::vector<bool> answers;  // NIM_ADD, then NIM_MODIFY
+  // The shell's answers, in order, to the calls of one add.
+  std::vector<bool> answers;
+  // The calls of that add: a message and whether the record names the GUID.
+  std::vector<std::pair<DWORD, bool>> calls;
   bool added;
+  // The GUID names the icon from then on.
+  bool keeps_guid;
 };
 
-TEST_F(TrayIconTest, AnAddTheShellRefusesCountsWhenTheShellHoldsTheIconAlready) {
+TEST_F(TrayIconTest, ARefusedAddTriesTheGuidEveryWayThenThePlainIdForTheRun) {
   const RefusedAddCase cases[] = {
-      {"the shell holds the icon: the modify succeeds", {false, true}, true},
-      {"no shell to take it: both fail", {false, false}, false},
+      {"taken at once", {true, true}, {{NIM_ADD, true}, {NIM_SETVERSION, true}}, true, true},
+      {"the shell holds the icon already: modified",
+       {false, true, true},
+       {{NIM_ADD, true}, {NIM_MODIFY, true}, {NIM_SETVERSION, true}},
+       true,
+       true},
+      {"a ghost that cannot be modified: deleted and added again",
+       {false, false, true, true, true},
+       {{NIM_ADD, true},
+        {NIM_MODIFY, true},
+        {NIM_DELETE, true},
+        {NIM_ADD, true},
+        {NIM_SETVERSION, true}},
+       true,
+       true},
+      {"the GUID belongs to another path: the plain id",
+       {false, false, false, false, true, true},
+       {{NIM_ADD, true},
+        {NIM_MODIFY, true},
+        {NIM_DELETE, true},
+        {NIM_ADD, true},
+        {NIM_ADD, false},
+        {NIM_SETVERSION, false}},
+       true,
+       false},
+      {"no shell at all: the GUID stays for the next try",
+       std::vector<bool>(6, false),
+       {{NIM_ADD, true},
+        {NIM_MODIFY, true},
+        {NIM_DELETE, true},
+        {NIM_ADD, true},
+        {NIM_ADD, false},
+        {NIM_MODIFY, false}},
+       false,
+       true},
   };
   for (const RefusedAddCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<ShellCall> calls;
+    std::vector<ShellCall> later_calls;
+    HICON image = nullptr;
     {
       ShellRecorder shell;
-      TrayIcon tray(hwnd(), modal_loops_, shell.Seam());
+      shell.GoOffline();
+      TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell.Seam());
       shell.Script(c.answers);
 
       tray.Apply(Settings(plain_, L"tip"));
-      const NOTIFYICONDATAW record = IconRecord(hwnd(), tray.image(), L"tip");
-      ExpectCalls(shell.Take(), {{NIM_ADD, record}, {NIM_MODIFY, record}});
+      image = tray.image();
+      const std::vector<ShellCall> calls = shell.Take();
+      ASSERT_EQ(calls.size(), c.calls.size());
+      for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "shell call " << i + 1);
+        const auto [message, with_guid] = c.calls[i];
+        const std::optional<GUID> guid = with_guid ? std::optional<GUID>(kGuid) : std::nullopt;
+        EXPECT_EQ(calls[i].message, message);
+        ExpectSameRecord(calls[i].data, message == NIM_SETVERSION ? VersionRecord(hwnd(), guid)
+                                        : message == NIM_DELETE
+                                            ? Named(hwnd(), guid)
+                                            : IconRecord(hwnd(), image, L"tip", guid));
+      }
       EXPECT_EQ(tray.icon_added(), c.added);
 
-      shell.Script({false, false, false});
+      // What follows names the icon as the add left it.
       tray.ShowNotification(L"t", L"b");
+      tray.Apply(Settings(plain_, L"tip"));
       tray.RemoveTrayIcon();
-      calls = shell.Take();
+      later_calls = shell.Take();
     }
+    const std::optional<GUID> guid = c.keeps_guid ? std::optional<GUID>(kGuid) : std::nullopt;
     if (c.added) {
-      ExpectCalls(calls, {{NIM_MODIFY, BalloonRecord(hwnd(), L"t", L"b")},
-                          {NIM_DELETE, IdentityRecord(hwnd())}});
+      ExpectCalls(later_calls, {{NIM_MODIFY, BalloonRecord(hwnd(), L"t", L"b", guid)},
+                                {NIM_MODIFY, IconRecord(hwnd(), image, L"tip", guid)},
+                                {NIM_DELETE, Named(hwnd(), guid)}});
     } else {
-      EXPECT_TRUE(calls.empty());
+      // No balloon without an icon; the next update adds it afresh, by its GUID.
+      ExpectCalls(later_calls, {{NIM_ADD, IconRecord(hwnd(), image, L"tip")},
+                                {NIM_SETVERSION, VersionRecord(hwnd())},
+                                {NIM_DELETE, Named(hwnd())}});
     }
   }
 }
 
 TEST_F(TrayIconTest, AddsAgainAfterAFailedAddOnTheNextUpdate) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
-  shell_.Script({false, false});
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
+  shell_.Script(std::vector<bool>(6, false));
   tray.Apply(Settings(plain_, L"tip"));
   ASSERT_FALSE(tray.icon_added());
   (void)shell_.Take();
 
   tray.Apply(Settings(plain_, L"tip"));
-  ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"tip")}});
+  ExpectCalls(shell_.Take(), {{NIM_ADD, IconRecord(hwnd(), tray.image(), L"tip")},
+                              {NIM_SETVERSION, VersionRecord(hwnd())}});
   EXPECT_TRUE(tray.icon_added());
   EXPECT_TRUE(ShellHoldsIcon(hwnd()));
 }
@@ -478,13 +574,13 @@ TEST_F(TrayIconTest, AddsAgainAfterAFailedAddOnTheNextUpdate) {
 TEST_F(TrayIconTest, GoingAwayRemovesTheIconAndDestroysTheImage) {
   HICON image = nullptr;
   {
-    TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+    TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
     tray.Apply(Settings(plain_, L"tip"));
     image = tray.image();
     ASSERT_TRUE(ShellHoldsIcon(hwnd()));
     (void)shell_.Take();
   }
-  ExpectCalls(shell_.Take(), {{NIM_DELETE, IdentityRecord(hwnd())}});
+  ExpectCalls(shell_.Take(), {{NIM_DELETE, Named(hwnd())}});
   EXPECT_FALSE(ShellHoldsIcon(hwnd()));
   EXPECT_FALSE(IconIsAlive(image));
 }
@@ -543,7 +639,7 @@ struct ChoiceCase {
 };
 
 TEST_F(TrayIconTest, TheMenuReportsTheEntryChosenAsAKeyboardUserWould) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(WithMenu(Settings(plain_, L"tip")));
   const ChoiceCase cases[] = {
       {"1", 1},      {"2", 0}, {"3", 0},  {"4", 0},  {"4.1", 7}, {"4.2", 0}, {"4.3", 0},
@@ -579,7 +675,7 @@ TEST_F(TrayIconTest, MenuOpensAtTheCursorAlignedAndLaidOutAsAsked) {
     ASSERT_TRUE(
         ::SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, c.drop_right_aligned, nullptr, 0));
     ASSERT_EQ(::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0, c.drop_right_aligned != FALSE);
-    TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+    TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
     tray.Apply(WithMenu(Settings(plain_, L"tip"), c.rtl));
     ASSERT_TRUE(::SetCursorPos(500, 300));
     MenuWatcher watcher(/*dismiss=*/true);
@@ -603,7 +699,7 @@ TEST_F(TrayIconTest, ReleasesEveryImageAndMenuOverThousandsOfCalls) {
   WriteIcon(other, kGreen);
   // Handles are the point here, not the shell's own pace.
   shell_.GoOffline();
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   MenuWatcher watcher(/*dismiss=*/true);
   HICON previous = nullptr;
   size_t menus_checked = 0;
@@ -635,18 +731,32 @@ struct CallbackCase {
   int clicks;
 };
 
-TEST_F(TrayIconTest, EveryCallbackIsConsumedAndOnlyClicksAreReported) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+TEST_F(TrayIconTest, EveryCallbackIsConsumedAndOneClickIsReportedOnce) {
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
+  tray.Apply(WithMenu(Settings(plain_, L"tip")));
+  // Any menu that opens is seen and closed, so a wrong one cannot hang.
+  MenuWatcher watcher(/*dismiss=*/true);
+  const auto v4 = [](UINT event) { return MAKELPARAM(event, kTrayIconId); };
   const CallbackCase cases[] = {
       {"left button up", WM_LBUTTONUP, 1},
       {"balloon click", NIN_BALLOONUSERCLICK, 1},
-      {"left button up, high word set", MAKELPARAM(WM_LBUTTONUP, 3), 1},
       {"left button down", WM_LBUTTONDOWN, 0},
       {"double click", WM_LBUTTONDBLCLK, 0},
       {"right button down", WM_RBUTTONDOWN, 0},
       {"mouse move", WM_MOUSEMOVE, 0},
       {"balloon shown", NIN_BALLOONSHOW, 0},
       {"balloon timeout", NIN_BALLOONTIMEOUT, 0},
+      // Version 4: the release comes before NIN_SELECT, which alone counts.
+      {"v4 select", v4(NIN_SELECT), 1},
+      {"v4 Enter or Space", v4(NIN_KEYSELECT), 1},
+      {"v4 balloon click", v4(NIN_BALLOONUSERCLICK), 1},
+      {"v4 left button up", v4(WM_LBUTTONUP), 0},
+      {"v4 left button down", v4(WM_LBUTTONDOWN), 0},
+      {"v4 right button up", v4(WM_RBUTTONUP), 0},
+      {"v4 mouse move", v4(WM_MOUSEMOVE), 0},
+      // Neither form: the id of an icon that is not ours.
+      {"another icon's id", MAKELPARAM(WM_LBUTTONUP, kTrayIconId + 1), 0},
+      {"another icon's select", MAKELPARAM(NIN_SELECT, kTrayIconId + 1), 0},
   };
   for (const CallbackCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -654,6 +764,72 @@ TEST_F(TrayIconTest, EveryCallbackIsConsumedAndOnlyClicksAreReported) {
     EXPECT_EQ(listener.clicks, c.clicks);
     EXPECT_TRUE(listener.chosen.empty());
   }
+  EXPECT_TRUE(watcher.seen().empty()) << "no menu for any of them";
+}
+
+TEST_F(TrayIconTest, TheCallbacksFormDecidesWhatItAsksFor) {
+  struct Case {
+    const char* name;
+    WPARAM wparam;
+    LPARAM lparam;
+    TrayAction action;
+    POINT anchor;
+  };
+  const Case cases[] = {
+      {"old click", 0, WM_LBUTTONUP, TrayAction::kClick, {}},
+      {"old right click", 0, WM_RBUTTONUP, TrayAction::kMenuAtCursor, {}},
+      {"old context menu", 0, WM_CONTEXTMENU, TrayAction::kMenuAtCursor, {}},
+      {"old form knows no select", 0, NIN_SELECT, TrayAction::kNone, {}},
+      {"v4 select", MAKEWPARAM(11, 30), MAKELPARAM(NIN_SELECT, 1), TrayAction::kClick, {}},
+      {"v4 key select", 0, MAKELPARAM(NIN_KEYSELECT, 1), TrayAction::kClick, {}},
+      {"v4 context menu",
+       MAKEWPARAM(11, 30),
+       MAKELPARAM(WM_CONTEXTMENU, 1),
+       TrayAction::kMenuAtAnchor,
+       {11, 30}},
+      // A monitor left of and above the primary one.
+      {"v4 context menu at negative coordinates",
+       MAKEWPARAM(0xfff6, 0xffec),
+       MAKELPARAM(WM_CONTEXTMENU, 1),
+       TrayAction::kMenuAtAnchor,
+       {-10, -20}},
+      {"v4 right button up",
+       MAKEWPARAM(11, 30),
+       MAKELPARAM(WM_RBUTTONUP, 1),
+       TrayAction::kNone,
+       {}},
+      {"another id", MAKEWPARAM(11, 30), MAKELPARAM(WM_CONTEXTMENU, 2), TrayAction::kNone, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TrayCallback callback = ReadTrayCallback(c.wparam, c.lparam);
+    EXPECT_EQ(callback.action, c.action);
+    EXPECT_EQ(callback.anchor.x, c.anchor.x);
+    EXPECT_EQ(callback.anchor.y, c.anchor.y);
+  }
+}
+
+TEST_F(TrayIconTest, Version4ContextMenuOpensAtTheAnchorAndTakesTheKeyboard) {
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
+  tray.Apply(WithMenu(Settings(plain_, L"tip")));
+  ASSERT_TRUE(::SetCursorPos(500, 300));
+  const bool hangs_left = ::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0;
+  {
+    MenuWatcher watcher(/*dismiss=*/true);
+    const RecordingListener listener = Version4Callback(tray, WM_CONTEXTMENU, {700, 400});
+    EXPECT_TRUE(listener.chosen.empty());
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    const RECT rect = watcher.seen()[0].rect;
+    EXPECT_EQ(rect.top, 400);
+    EXPECT_EQ(hangs_left ? rect.right : rect.left, 700);
+  }
+  // Down to the second enabled entry past a separator, and Enter: nothing but
+  // keys, as a keyboard user tours the menu.
+  probe::MenuChooser chooser;
+  ASSERT_TRUE(chooser.Arm(*probe::ParseMenuPath("4.4.1")));
+  const RecordingListener listener = Version4Callback(tray, WM_CONTEXTMENU, {700, 400});
+  EXPECT_EQ(listener.chosen, std::vector<int32_t>{10});
+  EXPECT_EQ(listener.clicks, 0);
 }
 
 struct PassCase {
@@ -665,7 +841,7 @@ struct PassCase {
 
 TEST_F(TrayIconTest, MessagesOfOtherPartsPassUntouched) {
   static const wchar_t kColorSetLower[] = L"immersivecolorset";
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(Settings(plain_, L"tip"));
   (void)shell_.Take();
   const PassCase cases[] = {
@@ -687,18 +863,129 @@ TEST_F(TrayIconTest, MessagesOfOtherPartsPassUntouched) {
   EXPECT_TRUE(shell_.Take().empty());
 }
 
+// The side of an icon's colour bitmap, in pixels.
+int IconSide(HICON icon) {
+  ICONINFO info{};
+  if (!::GetIconInfo(icon, &info)) {
+    return 0;
+  }
+  BITMAP colour{};
+  const int read = ::GetObjectW(info.hbmColor, sizeof(colour), &colour);
+  (void)::DeleteObject(info.hbmColor);
+  (void)::DeleteObject(info.hbmMask);
+  return read != 0 ? colour.bmWidth : 0;
+}
+
+// The icons Wine's notification area shows, counted as its icon windows.
+int TrayIconWindowCount() {
+  const HWND tray = ::FindWindowW(L"__winex11_standalone_tray", nullptr);
+  int count = 0;
+  for (HWND icon = ::FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr);
+       tray != nullptr && icon != nullptr;
+       icon = ::FindWindowExW(tray, icon, L"__winex11_tray_icon", nullptr)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(TrayIconTest, ADpiChangeReloadsTheImageAtItsSizeAndKeepsOneIcon) {
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
+  RecordingListener listener;
+  RECT suggested{0, 0, 820, 680};
+  const auto dpi_changed = [&](UINT dpi) {
+    // Left for the window too: it takes its new size.
+    EXPECT_EQ(tray.HandleWindowMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                       reinterpret_cast<LPARAM>(&suggested), listener),
+              std::nullopt);
+  };
+  const int icons_before = TrayIconWindowCount();
+
+  // Before there is an image: nothing for the shell, and the first image comes
+  // at the new size.
+  dpi_changed(144);
+  EXPECT_TRUE(shell_.Take().empty());
+  tray.Apply(Settings(plain_, L"tip"));
+  EXPECT_EQ(IconSide(tray.image()), ::GetSystemMetricsForDpi(SM_CXSMICON, 144));
+  ASSERT_EQ(shell_.Take().size(), 2u) << "the add and the version";
+  ASSERT_EQ(TrayIconWindowCount(), icons_before + 1);
+
+  for (const UINT dpi : {192u, 120u, 96u, 96u}) {
+    SCOPED_TRACE(dpi);
+    const HICON before = tray.image();
+    dpi_changed(dpi);
+    EXPECT_EQ(IconSide(tray.image()), ::GetSystemMetricsForDpi(SM_CXSMICON, dpi));
+    EXPECT_FALSE(IconIsAlive(before)) << "the image of the old size is destroyed";
+    ExpectCalls(shell_.Take(), {{NIM_MODIFY, IconRecord(hwnd(), tray.image(), L"tip")}});
+    EXPECT_EQ(TrayIconWindowCount(), icons_before + 1);
+  }
+  EXPECT_EQ(IconColour(tray.image()), kRed);
+  EXPECT_EQ(listener.clicks, 0);
+}
+
+TEST(TrayIconGuidTest, IsTheNameBasedUuidOfTheUpperCasedPathAndTheInstance) {
+  // The published example of a name-based UUID: the DNS namespace and
+  // "python.org".
+  const uint8_t dns[16] = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,
+                           0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+  const std::string python = "python.org";
+  const std::optional<GUID> example =
+      NameBasedGuid(dns, std::vector<uint8_t>(python.begin(), python.end()));
+  ASSERT_TRUE(example.has_value());
+  EXPECT_EQ(*example,
+            (GUID{0x886313e1, 0x3b8a, 0x5372, {0x9b, 0x90, 0x0c, 0x9a, 0xee, 0x19, 0x9e, 0x5d}}));
+
+  // Pinned: the shell keeps the user's choice under this GUID, so it may
+  // never change from one version of the host to the next.
+  EXPECT_EQ(kGuid,
+            (GUID{0x50145396, 0xc12e, 0x5572, {0x8d, 0x62, 0x01, 0x1a, 0x5d, 0x9b, 0x4d, 0xa1}}));
+}
+
+TEST(TrayIconGuidTest, StaysForTheSameInstallAndDiffersForAnother) {
+  struct Case {
+    const char* name;
+    std::wstring path;
+    uint64_t instance_id;
+    bool same;
+  };
+  const Case cases[] = {
+      {"a restart, or an upgrade in place", kExecutable, kInstanceId, true},
+      {"the same path in other letters", L"c:\\program files\\TOVARIN\\Tovarin.EXE", kInstanceId,
+       true},
+      {"another install folder", L"D:\\Tovarin\\tovarin.exe", kInstanceId, false},
+      {"another data directory", kExecutable, kInstanceId + 1, false},
+      {"a path that only ends the same", L"C:\\Program Files\\Tovarin\\tovarin.ex", kInstanceId,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<GUID> guid = TrayIconGuid(c.path, c.instance_id);
+    ASSERT_TRUE(guid.has_value());
+    EXPECT_EQ(*guid == kGuid, c.same);
+    EXPECT_EQ(guid->Data3 >> 12, 5) << "a name-based (SHA-1) UUID";
+    EXPECT_EQ(guid->Data4[0] >> 6, 2) << "of the standard variant";
+  }
+  EXPECT_FALSE(TrayIconGuid(L"", kInstanceId).has_value()) << "no path, no GUID";
+}
+
 TEST_F(TrayIconTest, TaskbarRestartPutsTheIconBackAndKeepsItCounted) {
-  TrayIcon tray(hwnd(), modal_loops_);
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_);
   tray.Apply(Settings(plain_, L"tip"));
   ASSERT_TRUE(ShellHoldsIcon(hwnd()));
   const UINT taskbar_created = ::RegisterWindowMessageW(L"TaskbarCreated");
   RecordingListener listener;
 
-  // A new taskbar knows no icons.
+  // A new taskbar knows no icons; it often comes with another scale, so the
+  // image is loaded again at the window's DPI.
+  RECT suggested{0, 0, 820, 680};
+  (void)tray.HandleWindowMessage(WM_DPICHANGED, MAKEWPARAM(192, 192),
+                                 reinterpret_cast<LPARAM>(&suggested), listener);
+  const HICON before = tray.image();
   tray_test::ForgetIcon(hwnd());
   ASSERT_FALSE(ShellHoldsIcon(hwnd()));
   EXPECT_EQ(tray.HandleWindowMessage(taskbar_created, 0, 0, listener), std::optional<LRESULT>(0));
   EXPECT_TRUE(ShellHoldsIcon(hwnd()));
+  EXPECT_FALSE(IconIsAlive(before));
+  EXPECT_EQ(IconSide(tray.image()), ::GetSystemMetricsForDpi(SM_CXSMICON, WindowDpi(hwnd())));
 
   // The message again while the shell still holds the icon, as Wine's own
   // broadcast does: the add is refused, yet the icon must still be removable.
@@ -711,7 +998,7 @@ TEST_F(TrayIconTest, TaskbarRestartPutsTheIconBackAndKeepsItCounted) {
 }
 
 TEST_F(TrayIconTest, TheMenusLoopIsCountedAndEndsWithNothingChosenWhenEnded) {
-  TrayIcon tray(hwnd(), modal_loops_, shell_.Seam());
+  TrayIcon tray(hwnd(), kExecutable, kInstanceId, modal_loops_, shell_.Seam());
   tray.Apply(WithMenu(Settings(plain_, L"tip")));
   MenuWatcher watcher(/*dismiss=*/false);
   test_support::LoopEnder ender(

@@ -206,21 +206,21 @@ struct ShellCall {
   NOTIFYICONDATAW data;
 };
 
-// Keeps every record handed to the shell; passes it on to the real
-// notification area, or answers from a script (true/false per call, then
-// the real shell), or, offline, says yes to everything.
+// Keeps every record handed to the shell; answers from a script (true/false
+// per call) while it lasts, then passes the record on to the real
+// notification area or, offline, says yes.
 class ShellRecorder {
  public:
   ShellNotifyIcon Seam() {
     return [this](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
       calls_.push_back({message, *data});
-      if (offline_) {
-        return TRUE;
-      }
       if (!script_.empty()) {
         const bool answer = script_.front();
         script_.erase(script_.begin());
         return answer ? TRUE : FALSE;
+      }
+      if (offline_) {
+        return TRUE;
       }
       return ::Shell_NotifyIconW(message, data);
     };
