@@ -1,18 +1,15 @@
 #include "tray/tray_icon_guid.h"
 
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <array>
 #include <iterator>
 
 #include "common/file_names.h"
 #include "common/frozen_names.h"
-#include "common/unique_handle.h"
+#include "tray/sha1.h"
 
 namespace {
 
-constexpr size_t kSha1Bytes = 20;
 constexpr uint8_t kVersion5 = 0x50;
 constexpr uint8_t kVersionMask = 0x0f;
 constexpr uint8_t kVariantRfc4122 = 0x80;
@@ -28,20 +25,10 @@ uint32_t BigEndian(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-std::optional<GUID> NameBasedGuid(const uint8_t (&space)[16], const std::vector<uint8_t>& name) {
+GUID NameBasedGuid(const uint8_t (&space)[16], const std::vector<uint8_t>& name) {
   std::vector<uint8_t> input(std::begin(space), std::end(space));
   input.insert(input.end(), name.begin(), name.end());
-  UniqueBCryptAlgorithm sha1;
-  if (!BCRYPT_SUCCESS(
-          ::BCryptOpenAlgorithmProvider(sha1.put(), BCRYPT_SHA1_ALGORITHM, nullptr, 0))) {
-    return std::nullopt;
-  }
-  std::array<uint8_t, kSha1Bytes> digest{};
-  if (!BCRYPT_SUCCESS(::BCryptHash(sha1.get(), nullptr, 0, input.data(),
-                                   static_cast<ULONG>(input.size()), digest.data(),
-                                   static_cast<ULONG>(digest.size())))) {
-    return std::nullopt;
-  }
+  Sha1Digest digest = Sha1(input.data(), input.size());
   digest[6] = static_cast<uint8_t>((digest[6] & kVersionMask) | kVersion5);
   digest[8] = static_cast<uint8_t>((digest[8] & kVariantMask) | kVariantRfc4122);
   // A GUID keeps its first three fields as numbers; the UUID's bytes are

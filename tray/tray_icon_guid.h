@@ -13,8 +13,8 @@
 #include <vector>
 
 // The name-based (SHA-1, version 5) UUID of `name` in the namespace whose
-// bytes are `space`, in the UUID's byte order; none when hashing fails.
-std::optional<GUID> NameBasedGuid(const uint8_t (&space)[16], const std::vector<uint8_t>& name);
+// bytes are `space`, in the UUID's byte order.
+GUID NameBasedGuid(const uint8_t (&space)[16], const std::vector<uint8_t>& name);
 
 // The name the tray icon's GUID is formed from: the UTF-16LE units of the
 // executable's full path upper-cased as the file system compares names, a
@@ -22,7 +22,7 @@ std::optional<GUID> NameBasedGuid(const uint8_t (&space)[16], const std::vector<
 std::vector<uint8_t> TrayIconGuidName(const std::wstring& executable_path, uint64_t instance_id);
 
 // The GUID of the tray icon of the executable at `executable_path` running
-// for `instance_id`; none when it cannot be formed (no path, no hash).
+// for `instance_id`; none without a path.
 std::optional<GUID> TrayIconGuid(const std::wstring& executable_path, uint64_t instance_id);
 
 #endif  // TRAY_TRAY_ICON_GUID_H_

@@ -19,6 +19,7 @@
 #include "inside_loop.h"
 #include "standin/apps/probe/probe_menu_chooser.h"
 #include "standin/apps/probe/probe_protocol.h"
+#include "tray/sha1.h"
 #include "tray/tray_callback.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_icon_guid.h"
@@ -922,16 +923,45 @@ TEST_F(TrayIconTest, ADpiChangeReloadsTheImageAtItsSizeAndKeepsOneIcon) {
   EXPECT_EQ(listener.clicks, 0);
 }
 
+TEST(TrayIconGuidTest, Sha1MatchesKnownDigestsAcrossThePaddingBoundaries) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  // 55 bytes still take their length in the same block, 56 to 64 need a
+  // second one; 1,000 spans many blocks.
+  const Case cases[] = {
+      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+      {std::string(56, 'a'), "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
+      {std::string(63, 'a'), "03f09f5b158a7a8cdad920bddc29b81c18a551f5"},
+      {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+      {std::string(1000, 'a'), "291e9a6c66994949b57ba5e650361e98fc36b1ba"},
+  };
+  for (const Case& c : cases) {
+    const Sha1Digest digest =
+        Sha1(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size());
+    std::string hex;
+    for (const uint8_t byte : digest) {
+      static const char kDigits[] = "0123456789abcdef";
+      hex += kDigits[byte >> 4];
+      hex += kDigits[byte & 0xf];
+    }
+    EXPECT_EQ(hex, c.digest) << c.input.size() << " bytes";
+  }
+}
+
 TEST(TrayIconGuidTest, IsTheNameBasedUuidOfTheUpperCasedPathAndTheInstance) {
   // The published example of a name-based UUID: the DNS namespace and
   // "python.org".
   const uint8_t dns[16] = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,
                            0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
   const std::string python = "python.org";
-  const std::optional<GUID> example =
-      NameBasedGuid(dns, std::vector<uint8_t>(python.begin(), python.end()));
-  ASSERT_TRUE(example.has_value());
-  EXPECT_EQ(*example,
+  const GUID example = NameBasedGuid(dns, std::vector<uint8_t>(python.begin(), python.end()));
+  EXPECT_EQ(example,
             (GUID{0x886313e1, 0x3b8a, 0x5372, {0x9b, 0x90, 0x0c, 0x9a, 0xee, 0x19, 0x9e, 0x5d}}));
 
   // Pinned: the shell keeps the user's choice under this GUID, so it may
