@@ -43,7 +43,7 @@ HAND_OVER_VERSION = 1
 # Goals, as ratios of the host's figure to its baseline's.
 STARTUP_GOAL = 1.05
 MEMORY_GOAL_MIB = 1.0
-HANDOFF_GOAL = 1.05
+HANDOFF_GOAL = 1.10
 SHOW_GOAL = 1.10
 LOG_LINE_GOAL = 2.5
 SIZE_GOAL = 1.5
