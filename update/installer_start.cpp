@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <string>
 
+#include "common/file_names.h"
 #include "common/unique_handle.h"
 
 namespace {
@@ -45,20 +46,9 @@ std::wstring BuildInstallerCommandLine(const std::wstring& installer,
 }
 
 std::wstring RunningExecutableFolder() {
-  std::vector<wchar_t> path(MAX_PATH);
-  while (true) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) {
-      return {};
-    }
-    if (length < path.size()) {
-      const std::wstring file(path.data(), length);
-      const size_t slash = file.rfind(L'\\');
-      return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash);
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring file = ExecutablePath();
+  const size_t slash = file.rfind(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash);
 }
 
 std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,

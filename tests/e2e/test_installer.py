@@ -32,6 +32,19 @@ OTHER_HANDLER = '"C:\\Program Files\\Other\\other.exe" "%1"'
 FOLDER_NAME = "Tovarin \u041f\u0440\u043e\u0431\u0430"
 
 
+def file_snapshot(folder):
+    """Every file under `folder` by its hash and its ctime: the same bytes written over show
+    only in the ctime."""
+    return {
+        str(p.relative_to(folder)): (
+            hashlib.sha256(p.read_bytes()).hexdigest(),
+            p.stat().st_ctime_ns,
+        )
+        for p in folder.rglob("*")
+        if p.is_file()
+    }
+
+
 # What the build made.
 
 
@@ -276,16 +289,7 @@ def test_installed_host_runs_and_blocks_install_and_uninstall_until_it_quits(
     wait_until(lambda: windows_of(first), lambda w: w == [(window, True)], what="a shown window")
 
     def snapshot():
-        # ctime too: the payload is the same bytes, so only it shows a file written over.
-        files = {
-            str(p.relative_to(folder)): (
-                hashlib.sha256(p.read_bytes()).hexdigest(),
-                p.stat().st_ctime_ns,
-            )
-            for p in folder.rglob("*")
-            if p.is_file()
-        }
-        return files, _uninstall_entry(profile)
+        return file_snapshot(folder), _uninstall_entry(profile)
 
     before = snapshot()
     assert profile.install(installer, folder) == EXIT_IN_USE

@@ -3,7 +3,6 @@ installs through a staging folder, and starts the new host with the arguments fr
 gives up it changes nothing and starts the old host again. The uninstaller takes the update state
 with it."""
 
-import hashlib
 import os
 import signal
 import time
@@ -21,6 +20,7 @@ from test_installer import (  # noqa: F401 - fixtures
     _exe,
     _files,
     _new_folder,
+    file_snapshot,
     installer,
     older_installer,
     profile,
@@ -66,14 +66,7 @@ def newer_installer(build_dir, newer_version):
 def _snapshot(profile, folder):
     """What an update that gives up must leave as it was: every file (ctime too: the same bytes
     written over would show only there) and the keys an install writes, exported whole."""
-    files = {
-        str(p.relative_to(folder)): (
-            hashlib.sha256(p.read_bytes()).hexdigest(),
-            p.stat().st_ctime_ns,
-        )
-        for p in folder.rglob("*")
-        if p.is_file()
-    }
+    files = file_snapshot(folder)
     keys = {}
     exports = profile.wine.new_dir("reg-export")
     for number, key in enumerate([UNINSTALL_KEY, RUN_KEY, profile.scheme_key]):

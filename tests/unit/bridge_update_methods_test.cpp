@@ -38,8 +38,8 @@ using test_support::DecodeReply;
 using test_support::EncodeCall;
 using test_support::PumpUntil;
 using test_support::Replies;
-using update_test::Environment;
 using update_test::InstallerBytes;
+using update_test::LoopbackFeed;
 using update_test::ManifestText;
 using update_test::ReadBytes;
 using update_test::Release;
@@ -50,11 +50,7 @@ using update_test::WriteBytes;
 class BridgeUpdateTest : public BridgeTest {
  protected:
   void SetUp() override {
-    const std::string port = Environment("TOVARIN_TEST_FEED_PORT");
-    feed_folder_ = Widen(Environment("TOVARIN_TEST_FEED_DIR"));
-    ASSERT_FALSE(port.empty() || feed_folder_.empty())
-        << "run through tests/run_tests.py, which serves the feed";
-    base_url_ = "http://127.0.0.1:" + port + "/";
+    ASSERT_TRUE(feed_.Open()) << "run through tests/run_tests.py, which serves the feed";
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
   }
 
@@ -64,18 +60,10 @@ class BridgeUpdateTest : public BridgeTest {
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
   }
 
-  std::string Serve(const std::string& suffix, const std::string& bytes) {
-    const std::string name =
-        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-        std::to_string(++served_) + suffix;
-    EXPECT_TRUE(WriteBytes(feed_folder_ + L"\\" + Widen(name), bytes));
-    return name;
-  }
-
   // A release of `installer`, served in `mode` ("files", "stall").
   Release ReleaseOf(const std::string& installer, const std::string& mode) {
     Release release;
-    release.url = base_url_ + mode + "/" + Serve(".exe", installer);
+    release.url = feed_.base_url() + mode + "/" + feed_.Serve(".exe", installer);
     release.sha256 = update_test::Hex(update_test::Sha256Of(installer));
     release.size = installer.size();
     return release;
@@ -85,14 +73,15 @@ class BridgeUpdateTest : public BridgeTest {
   // started with `arguments`.
   void UseFeed(const Release& release, std::vector<std::string> arguments = {}) {
     const std::string manifest = ManifestText(release);
-    const std::string name = Serve(".json", manifest);
-    ASSERT_TRUE(WriteBytes(feed_folder_ + L"\\" + Widen(name) + L".sig", key_.Sign(manifest)));
+    const std::string name = feed_.Serve(".json", manifest);
+    ASSERT_TRUE(WriteBytes(feed_.folder() + L"\\" + Widen(name) + L".sig", key_.Sign(manifest)));
     window_.set_parts(nullptr);
     parts_.reset();
-    parts_ = std::make_unique<DesktopParts>(
-        window_.hwnd(), &messenger_, kInstanceId, modal_loops_,
-        UpdateSettings{base_url_ + "files/" + name, key_.public_key(), "1.0.0", UpdatesFolder()},
-        std::move(arguments));
+    parts_ =
+        std::make_unique<DesktopParts>(window_.hwnd(), &messenger_, kInstanceId, modal_loops_,
+                                       UpdateSettings{feed_.base_url() + "files/" + name,
+                                                      key_.public_key(), "1.0.0", UpdatesFolder()},
+                                       std::move(arguments));
     window_.set_parts(parts_.get());
   }
 
@@ -118,9 +107,7 @@ class BridgeUpdateTest : public BridgeTest {
   }
 
   const TestSigningKey key_;
-  std::wstring feed_folder_;
-  std::string base_url_;
-  int served_ = 0;
+  LoopbackFeed feed_;
 };
 
 int64_t Field(const Event& event, const char* name) {
@@ -187,7 +174,7 @@ TEST_F(BridgeUpdateTest, ChecksDownloadsWithProgressThenStartsTheInstallerAndQui
     EXPECT_LE(Field(progress[i], "received"), static_cast<int64_t>(installer.size()));
   }
 
-  const std::wstring record = feed_folder_ + L"\\" + Widen(Serve(".record", ""));
+  const std::wstring record = feed_.folder() + L"\\" + Widen(feed_.Serve(".record", ""));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"TOVARIN_RECORD_FILE", record.c_str()));
   const std::shared_ptr<Replies> install = Send("installUpdate");
   ASSERT_EQ(install->count(), 1u);

@@ -10,34 +10,14 @@
 
 #include "common/unique_handle.h"
 #include "tray/tray_menu.h"
+#include "tray_menu_items.h"
 
 namespace {
 
-using Items = std::vector<TrayMenuItem>;
-
-TrayMenuItem Item(int32_t id,
-                  std::wstring label,
-                  bool enabled = true,
-                  bool checked = false,
-                  bool separator = false,
-                  Items children = {}) {
-  TrayMenuItem item;
-  item.id = id;
-  item.label = std::move(label);
-  item.enabled = enabled;
-  item.checked = checked;
-  item.separator = separator;
-  item.children = std::move(children);
-  return item;
-}
-
-TrayMenuItem Separator() {
-  return Item(0, L"", true, false, true);
-}
-
-TrayMenuItem Submenu(std::wstring label, Items children, int32_t id = 0) {
-  return Item(id, std::move(label), true, false, false, std::move(children));
-}
+using tray_test::Item;
+using tray_test::Items;
+using tray_test::Separator;
+using tray_test::Submenu;
 
 // One entry of a real menu as Windows reports it.
 struct Entry {

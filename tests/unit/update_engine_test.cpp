@@ -21,10 +21,10 @@
 
 namespace {
 
-using update_test::Environment;
 using update_test::FolderEntries;
 using update_test::Hex;
 using update_test::InstallerBytes;
+using update_test::LoopbackFeed;
 using update_test::ManifestText;
 using update_test::ReadBytes;
 using update_test::Release;
@@ -40,11 +40,7 @@ constexpr ULONGLONG kGiveUpMs = 20000;
 class UpdateEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string port = Environment("TOVARIN_TEST_FEED_PORT");
-    feed_folder_ = Widen(Environment("TOVARIN_TEST_FEED_DIR"));
-    ASSERT_FALSE(port.empty() || feed_folder_.empty())
-        << "run through tests/run_tests.py, which serves the feed";
-    base_url_ = "http://127.0.0.1:" + port + "/";
+    ASSERT_TRUE(feed_.Open()) << "run through tests/run_tests.py, which serves the feed";
     window_.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     nullptr, nullptr));
     ASSERT_TRUE(window_);
@@ -59,25 +55,16 @@ class UpdateEngineTest : public ::testing::Test {
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
   }
 
-  // A file of the feed, named after the test so that tests never share one.
-  std::string Serve(const std::string& suffix, const std::string& bytes) {
-    const std::string name =
-        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-        std::to_string(++served_) + suffix;
-    EXPECT_TRUE(WriteBytes(feed_folder_ + L"\\" + Widen(name), bytes));
-    return name;
-  }
-
   // Serves `manifest` (signed by `key`, or with `signature` as its .sig) and
   // makes an updater of that feed.
   Updater& UpdaterFor(const std::string& manifest,
                       const TestSigningKey& key,
                       std::optional<std::string> signature = std::nullopt,
                       const std::string& mode = "files") {
-    const std::string name = Serve(".json", manifest);
-    EXPECT_TRUE(WriteBytes(feed_folder_ + L"\\" + Widen(name) + L".sig",
+    const std::string name = feed_.Serve(".json", manifest);
+    EXPECT_TRUE(WriteBytes(feed_.folder() + L"\\" + Widen(name) + L".sig",
                            signature.value_or(key.Sign(manifest))));
-    return MakeUpdater(base_url_ + mode + "/" + name, key);
+    return MakeUpdater(feed_.base_url() + mode + "/" + name, key);
   }
 
   Updater& MakeUpdater(const std::string& feed, const TestSigningKey& key) {
@@ -95,8 +82,8 @@ class UpdateEngineTest : public ::testing::Test {
                     const std::string& mode = "files",
                     std::optional<std::string> claimed = std::nullopt) {
     Release release;
-    const std::string name = Serve(".exe", bytes);
-    release.url = base_url_ + mode + "/" + name;
+    const std::string name = feed_.Serve(".exe", bytes);
+    release.url = feed_.base_url() + mode + "/" + name;
     const std::string& described = claimed.value_or(bytes);
     release.sha256 = Hex(Sha256Of(described));
     release.size = described.size();
@@ -164,14 +151,12 @@ class UpdateEngineTest : public ::testing::Test {
     return added;
   }
 
-  std::wstring feed_folder_;
-  std::string base_url_;
+  LoopbackFeed feed_;
   UniqueHwnd window_;
   std::wstring updates_folder_;
   std::vector<std::wstring> updates_before_;
   std::unique_ptr<Updater> updater_;
   std::vector<UpdateEvent> events_;
-  int served_ = 0;
 };
 
 // For what happens in another process.
@@ -240,7 +225,7 @@ TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   }
 
-  const std::wstring record = feed_folder_ + L"\\" + Widen(Serve(".record", ""));
+  const std::wstring record = feed_.folder() + L"\\" + Widen(feed_.Serve(".record", ""));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"TOVARIN_RECORD_FILE", record.c_str()));
   const std::wstring tail = L"--data-dir=\"C:\\My Data\" --hidden";
   const InstallRequest request{L"Local\\ZODEzedev-123", L"C:\\Program Files\\Tovarin", tail};
@@ -328,7 +313,7 @@ TEST_F(UpdateEngineTest, ARefusedCheckOffersNothing) {
   EXPECT_TRUE(NewDownloadFolders().empty());
 
   // The redirect came back as an answer and was not followed.
-  const std::string log = ReadBytes(feed_folder_ + L"\\requests.log").value_or("");
+  const std::string log = ReadBytes(feed_.folder() + L"\\requests.log").value_or("");
   const size_t start = log.rfind("/redirect/") + 10;
   const std::string redirected = log.substr(start, log.find('\n', start) - start);
   EXPECT_NE(log.find("/redirect/" + redirected + "\n"), std::string::npos) << log;
@@ -336,7 +321,7 @@ TEST_F(UpdateEngineTest, ARefusedCheckOffersNothing) {
 
   // A signature that is not there, and a feed that does not answer.
   const TestSigningKey lone_key;
-  MakeUpdater(base_url_ + "files/" + Serve(".json", manifest), lone_key);
+  MakeUpdater(feed_.base_url() + "files/" + feed_.Serve(".json", manifest), lone_key);
   EXPECT_EQ(ErrorName(CheckNow()), "network");
   MakeUpdater("http://127.0.0.1:1/feed.json", key);
   const auto unreachable = CheckNow();

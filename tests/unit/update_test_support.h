@@ -116,6 +116,37 @@ inline bool WriteBytes(const std::wstring& path, std::string_view bytes) {
          written == bytes.size();
 }
 
+// The loopback feed that tests/run_tests.py serves for the run: the folder
+// it serves from and its address.
+class LoopbackFeed {
+ public:
+  // False outside the runner, which starts the feed.
+  bool Open() {
+    const std::string port = Environment("TOVARIN_TEST_FEED_PORT");
+    folder_ = Widen(Environment("TOVARIN_TEST_FEED_DIR"));
+    base_url_ = "http://127.0.0.1:" + port + "/";
+    return !port.empty() && !folder_.empty();
+  }
+
+  const std::wstring& folder() const { return folder_; }
+  const std::string& base_url() const { return base_url_; }
+
+  // Serves `bytes` under a name made of the running test's name, a count and
+  // `suffix`, so that tests never share a file; answers the name.
+  std::string Serve(const std::string& suffix, const std::string& bytes) {
+    const std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+        std::to_string(++served_) + suffix;
+    EXPECT_TRUE(WriteBytes(folder_ + L"\\" + Widen(name), bytes));
+    return name;
+  }
+
+ private:
+  std::wstring folder_;
+  std::string base_url_;
+  int served_ = 0;
+};
+
 inline std::optional<std::string> ReadBytes(const std::wstring& path) {
   const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
