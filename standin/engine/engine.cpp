@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <optional>
 #include <utility>
@@ -12,6 +13,11 @@
 #include "window_class.h"
 
 namespace {
+
+// Response handles are numbered across the process, as the real engine's are
+// distinct objects: a handle of one engine never names an answer another
+// engine waits for.
+std::atomic<uint64_t> last_response_id_in_process{0};
 
 const wchar_t kParkingWindowClass[] = L"STANDIN_ENGINE_PARKING";
 const UINT kDrainMessage = WM_APP + 1;
@@ -211,12 +217,21 @@ void FlutterDesktopEngine::RenderFrame() {
   }
 }
 
+uint64_t FlutterDesktopEngine::NextResponseId() {
+  last_response_id_ = ++last_response_id_in_process;
+  if (first_response_id_ == 0) {
+    first_response_id_ = last_response_id_;
+  }
+  return last_response_id_;
+}
+
 bool FlutterDesktopEngine::SendToApp(const char* channel,
                                      const uint8_t* data,
                                      size_t size,
                                      FlutterDesktopBinaryReply reply,
                                      void* user_data) {
-  if (channel == nullptr) {
+  // An engine that is not running has no application to deliver to.
+  if (channel == nullptr || !running_) {
     return false;
   }
   Enqueue([this, name = std::string(channel), bytes = CopyBytes(data, size),
@@ -234,7 +249,7 @@ void FlutterDesktopEngine::DeliverToApp(const std::string& channel,
     }
     return;
   }
-  const uint64_t id = ++last_response_id_;
+  const uint64_t id = NextResponseId();
   if (reply.reply != nullptr) {
     app_responses_[id] = reply;
   }
@@ -293,7 +308,7 @@ void FlutterDesktopEngine::DeliverToHost(const std::string& channel,
     return;
   }
   // Kept also without a reply: the host answers every message all the same.
-  const uint64_t id = ++last_response_id_;
+  const uint64_t id = NextResponseId();
   host_responses_[id] = reply;
   FlutterDesktopMessage message{};
   message.struct_size = sizeof(message);
@@ -336,8 +351,9 @@ void FlutterDesktopEngine::RespondOnEngineThread(uint64_t id, Bytes data) {
   if (pending == host_responses_.end()) {
     // Response handles are gone once answered, as the real engine frees them.
     standin::EndOnFault("FlutterDesktopMessengerSendResponse",
-                        id != 0 && id <= last_response_id_ ? "response handle already answered"
-                                                           : "foreign response handle");
+                        id != 0 && id >= first_response_id_ && id <= last_response_id_
+                            ? "response handle already answered"
+                            : "foreign response handle");
   }
   const AppReply reply = pending->second;
   host_responses_.erase(pending);

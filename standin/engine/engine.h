@@ -113,6 +113,8 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
   void DrainTasks();
   void DeliverToApp(const std::string& channel, const Bytes& data, HostReply reply);
   void RespondOnEngineThread(uint64_t id, Bytes data);
+  // The next response number of the process, recorded as this engine's.
+  uint64_t NextResponseId();
   void TakeResponsesFromOtherThreads();
   void DeliverToHost(const std::string& channel, const Bytes& data, AppReply reply);
   void RenderFrame();
@@ -150,9 +152,11 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
 
   std::map<std::string, HostHandler> host_handlers_;
   std::map<std::string, AppHandler> app_handlers_;
-  // Outstanding answers, keyed by the never-reused number that the response
-  // handle stands for. A number not here has been answered (up to the last
-  // one given) or was never given.
+  // Outstanding answers, keyed by the number, never reused in the process,
+  // that the response handle stands for. A number not here has been answered
+  // (between the first and the last this engine gave) or was never given
+  // by this engine.
+  uint64_t first_response_id_ = 0;
   uint64_t last_response_id_ = 0;
   std::map<uint64_t, AppReply> host_responses_;
   std::map<uint64_t, HostReply> app_responses_;

@@ -46,6 +46,8 @@ def _run(wine, exe, case):
         ("response answered twice",
          "FlutterDesktopMessengerSendResponse: response handle already answered"),
         ("foreign response handle", "FlutterDesktopMessengerSendResponse: foreign response handle"),
+        ("response handle of another engine",
+         "FlutterDesktopMessengerSendResponse: foreign response handle"),
         ("null properties", "FlutterDesktopEngineCreate: null properties"),
         ("texture registrar",
          "FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable: "

@@ -163,6 +163,22 @@ const Case kCases[] = {
            running.messenger(),
            reinterpret_cast<const FlutterDesktopMessageResponseHandle*>(&not_a_handle), nullptr, 0);
      }},
+    {"response handle of another engine",
+     [] {
+       // The second engine waits for an answer of its own when it is handed
+       // the first engine's handle.
+       RunningEngine first;
+       const FlutterDesktopMessageResponseHandle* handle = RelayedResponseHandle(first);
+       RunningEngine second;
+       static const FlutterDesktopMessageResponseHandle* own = nullptr;
+       FlutterDesktopMessengerSetCallback(second.messenger(), "echo.relay", &StoreResponseHandle,
+                                          &own);
+       FlutterDesktopMessengerSend(second.messenger(), "echo.relay", AsBytes("x"), 1);
+       if (!test_support::PumpUntil([] { return own != nullptr; })) {
+         std::exit(kSetUpError);
+       }
+       FlutterDesktopMessengerSendResponse(second.messenger(), handle, nullptr, 0);
+     }},
     {"null properties", [] { FlutterDesktopEngineCreate(nullptr); }},
     {"texture registrar",
      [] { FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(nullptr, 1); }},
