@@ -74,6 +74,18 @@ TEST(EngineContractTest, HeldMessengerOutlivesItsEngineAsUnavailable) {
   FlutterDesktopMessengerRelease(messenger);
 }
 
+TEST(EngineContractTest, AnEngineThatIsNotRunningRefusesToSend) {
+  FlutterDesktopEngineRef engine = IdleEngine();
+  ASSERT_NE(engine, nullptr);
+  FlutterDesktopMessengerRef messenger = FlutterDesktopEngineGetMessenger(engine);
+  EXPECT_FALSE(FlutterDesktopMessengerSend(messenger, "echo.relay", AsBytes("x"), 1));
+  EXPECT_FALSE(FlutterDesktopMessengerSendWithReply(
+      messenger, "echo.relay", AsBytes("x"), 1,
+      [](const uint8_t*, size_t, void*) { ADD_FAILURE() << "answered without an engine"; },
+      nullptr));
+  FlutterDesktopEngineDestroy(engine);
+}
+
 TEST(EngineContractTest, TheMessengerLockKeepsOtherThreadsOut) {
   FlutterDesktopEngineRef engine = IdleEngine();
   ASSERT_NE(engine, nullptr);
