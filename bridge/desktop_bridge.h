@@ -89,6 +89,11 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   void HandleCancelUpdate(const flutter::EncodableValue* arguments, Result& result);
   void HandleInstallUpdate(const flutter::EncodableValue* arguments, Result& result);
 
+  // The body of "quit", also of an "installUpdate" that started the
+  // installer: from here on nothing new starts, no event is sent, and the
+  // window is asked to close. Answers `result` before the close is asked.
+  void Quit(Result& result);
+
   // Cancels the updater's work, waits for its worker and answers every call
   // still waiting: the ones cut short with "cancelled".
   void EndUpdates();

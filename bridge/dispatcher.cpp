@@ -94,11 +94,21 @@ void DesktopBridge::HandleMethodCall(const flutter::MethodCall<EncodableValue>& 
 }
 
 void DesktopBridge::HandleSetTray(const EncodableValue* arguments, Result& result) {
+  // After "quit" nothing new starts: the icon, removed then, is never added
+  // back (it would outlive the process in the tray).
+  if (quit_) {
+    result.Success();
+    return;
+  }
   tray_.Apply(ReadTraySettings(std::get<EncodableMap>(*arguments)));
   result.Success();
 }
 
 void DesktopBridge::HandleNotify(const EncodableValue* arguments, Result& result) {
+  if (quit_) {
+    result.Success();
+    return;
+  }
   const NotifyArguments notice = ReadNotifyArguments(std::get<EncodableMap>(*arguments));
   tray_.ShowNotification(notice.title, notice.body);
   result.Success();
@@ -114,6 +124,10 @@ void DesktopBridge::HandleOpenUrl(const EncodableValue* arguments, Result& resul
   const std::string& link = std::get<std::string>(*arguments);
   if (!IsHttpUrl(link)) {
     result.Error("bad_url", "only http and https links are opened");
+  } else if (quit_) {
+    // The shell's activation of the browser would be new work: answered
+    // null, nothing opened.
+    result.Success();
   } else if (!OpenUrl(window_.Handle(), ToUtf16(link))) {
     result.Error("open_failed", "the system could not open the link");
   } else {
@@ -122,6 +136,10 @@ void DesktopBridge::HandleOpenUrl(const EncodableValue* arguments, Result& resul
 }
 
 void DesktopBridge::HandlePickProgram(const EncodableValue* arguments, Result& result) {
+  if (quit_) {
+    result.Success();
+    return;
+  }
   // Counted until answered, not only while the dialog shows: a close that
   // ends the dialog is carried out after the answer has gone out.
   const ModalLoops::Scope call = modal_loops_.Enter(nullptr);
@@ -147,12 +165,16 @@ void DesktopBridge::HandleHide(const EncodableValue*, Result& result) {
 }
 
 void DesktopBridge::HandleQuit(const EncodableValue*, Result& result) {
+  Quit(result);
+}
+
+void DesktopBridge::Quit(Result& result) {
   LogEvent(LogLevel::kInfo, "quit");
   quit_ = true;
   tray_.RemoveTrayIcon();
   EndUpdates();
   result.Success();
   // The window only asks itself to close: the reply goes out before it
-  // starts closing.
+  // starts closing, and the window goes once no frame is on the stack.
   window_.Quit();
 }

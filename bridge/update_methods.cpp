@@ -65,14 +65,25 @@ EncodableValue ProgressValue(const UpdateProgress& progress) {
   return EncodableValue(std::move(map));
 }
 
+// What a check or a download asked for after "quit" is answered at once.
+const UpdateError kCancelledByQuit{UpdateErrorCode::kCancelled, "cancelled", 0};
+
 }  // namespace
 
 void DesktopBridge::HandleCheckForUpdate(const EncodableValue*, std::unique_ptr<Result> result) {
+  if (quit_) {
+    AnswerError(*result, kCancelledByQuit);
+    return;
+  }
   const UpdateJobId job = updater_.Check();
   pending_updates_.emplace(job, std::move(result));
 }
 
 void DesktopBridge::HandleDownloadUpdate(const EncodableValue*, std::unique_ptr<Result> result) {
+  if (quit_) {
+    AnswerError(*result, kCancelledByQuit);
+    return;
+  }
   const UpdateJobId job = updater_.Download();
   pending_updates_.emplace(job, std::move(result));
 }
@@ -85,7 +96,7 @@ void DesktopBridge::HandleCancelUpdate(const EncodableValue*, Result& result) {
   result.Success();
 }
 
-void DesktopBridge::HandleInstallUpdate(const EncodableValue* arguments, Result& result) {
+void DesktopBridge::HandleInstallUpdate(const EncodableValue*, Result& result) {
   const bool hidden = !::IsWindowVisible(window_.Handle());
   const InstallRequest request{restart_.mutex_name, RunningExecutableFolder(),
                                BuildRestartArguments(restart_.arguments, hidden)};
@@ -96,7 +107,7 @@ void DesktopBridge::HandleInstallUpdate(const EncodableValue* arguments, Result&
   }
   LogStep("update-install", "started");
   // The installer waits for this instance's mutex to go.
-  HandleQuit(arguments, result);
+  Quit(result);
 }
 
 void DesktopBridge::OnUpdateEvent(UpdateEvent event) {

@@ -4,11 +4,9 @@
 
 #include <string_view>
 
-namespace {
+#include "common/ascii.h"
 
-char FoldAsciiCase(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 // `prefix` is lower case; the link must go on after it.
 bool StartsWithPrefixAndMore(const std::string& link, std::string_view prefix) {
@@ -52,6 +50,16 @@ bool ShellOpenSucceeded(HINSTANCE outcome) {
 
 bool OpenUrl(HWND owner, const std::wstring& link) {
   const std::wstring escaped = EscapeLinkForShell(link);
-  return ShellOpenSucceeded(
-      ::ShellExecuteW(owner, L"open", escaped.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  SHELLEXECUTEINFOW open{};
+  open.cbSize = sizeof(open);
+  // No error box of the shell's own: a link it cannot open is "open_failed",
+  // and a box owned by the window would be one more loop under a method call.
+  // The shell may still run the thread's messages while it activates the
+  // browser (DDE, COM); the window is never destroyed under it.
+  open.fMask = SEE_MASK_FLAG_NO_UI;
+  open.hwnd = owner;
+  open.lpVerb = L"open";
+  open.lpFile = escaped.c_str();
+  open.nShow = SW_SHOWNORMAL;
+  return ::ShellExecuteExW(&open) != FALSE && ShellOpenSucceeded(open.hInstApp);
 }

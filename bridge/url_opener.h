@@ -16,12 +16,13 @@ bool IsHttpUrl(const std::string& link);
 // an embedded NUL cannot cut the link short. Everything else is kept.
 std::wstring EscapeLinkForShell(const std::wstring& link);
 
-// Whether ShellExecuteW's answer reports success. It is not a real handle: a
-// number above 32 means success, 32 and below name the failure.
+// Whether the shell's answer (ShellExecuteExW's hInstApp) reports success. It is not a real handle:
+// a number above 32 means success, 32 and below name the failure.
 bool ShellOpenSucceeded(HINSTANCE outcome);
 
 // Hands the link, escaped as above, to the shell's "open" verb with `owner` as
-// the owner window. True when the shell reports success.
+// the owner window, without the shell's own error box. True when the shell
+// reports success.
 bool OpenUrl(HWND owner, const std::wstring& link);
 
 #endif  // BRIDGE_URL_OPENER_H_

@@ -41,6 +41,15 @@ inline constexpr uint32_t kMaxHandOverArguments = 32768;
 // every length field); anything bigger is refused before it is looked at.
 inline constexpr size_t kMaxHandOverBytes = 1024 * 1024;
 
+// What the running instance answers the hand-over's WM_COPYDATA: taken
+// (TRUE), refused (FALSE), or refused because it is closing (after the
+// application's "quit"), when the sender may become the instance once the
+// running one has gone. A sender of an older build reads the last as a plain
+// refusal.
+inline constexpr intptr_t kHandOverRefused = 0;
+inline constexpr intptr_t kHandOverTaken = 1;
+inline constexpr intptr_t kHandOverClosing = 2;
+
 // The name of the running instance's message-only window (its class is
 // kHandOverWindowClass): the prefix, then the decimal instance id.
 std::wstring HandOverWindowName(uint64_t instance_id);

@@ -2,8 +2,9 @@
 // message loop inside a handler of the main window. Whatever is posted to the
 // thread (the application's method calls among it) is dispatched inside them,
 // so the parts on their stack must outlive them. Each loop is counted while it
-// runs and says how to end it early; what that means for the window is its
-// owner's decision.
+// runs and says how to end it early, so that a close can end it; the window
+// itself goes only once no frame of the host is on the stack
+// (runner/message_loop.h).
 #ifndef COMMON_MODAL_LOOPS_H_
 #define COMMON_MODAL_LOOPS_H_
 

@@ -6,16 +6,14 @@
 
 #include <cwchar>
 
+#include "common/ascii.h"
+#include "common/start_arguments.h"
 #include "common/unique_handle.h"
 
 namespace {
 
 constexpr size_t kMaxArgumentUnits = 32767;
 constexpr char kLinkScheme[] = TOVARIN_LINK_SCHEME;
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The UTF-16 length of valid UTF-8: one unit per sequence, two for the
 // four-byte ones, which lie beyond the basic plane.
@@ -35,7 +33,7 @@ bool IsLinkOfScheme(std::string_view link, std::string_view scheme) {
     return false;
   }
   for (size_t i = 0; i < scheme.size(); ++i) {
-    if (AsciiLower(link[i]) != AsciiLower(scheme[i])) {
+    if (FoldAsciiCase(link[i]) != FoldAsciiCase(scheme[i])) {
       return false;
     }
   }
@@ -77,7 +75,7 @@ std::string ArgumentToUtf8(const wchar_t* argument) {
 
 bool HasStartHiddenArgument(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
-    if (argument == "--autostart" || argument == "--hidden") {
+    if (argument == kAutostartArgument || argument == kHiddenArgument) {
       return true;
     }
   }

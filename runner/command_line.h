@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/start_arguments.h"
+
 // The process's arguments without the program path, in order. Empty when the
 // command line cannot be split.
 std::vector<std::string> ReadCommandLineArguments();
@@ -17,7 +19,7 @@ std::vector<std::string> ReadCommandLineArguments();
 // 32767 UTF-16 units are converted.
 std::string ArgumentToUtf8(const wchar_t* argument);
 
-// True when an argument is exactly "--autostart" or "--hidden".
+// True when an argument is exactly kAutostartArgument or kHiddenArgument.
 bool HasStartHiddenArgument(const std::vector<std::string>& arguments);
 
 // The process's working directory, converted like an argument; empty when it
@@ -27,7 +29,6 @@ std::string ReadWorkingDirectory();
 // The application's own link scheme, as the build sets it.
 std::string_view LinkScheme();
 
-inline constexpr char kLinkArgument[] = "--link";
 // The longest link accepted, in UTF-16 units.
 inline constexpr size_t kMaxLinkUnits = 4096;
 

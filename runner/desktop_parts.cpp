@@ -13,7 +13,7 @@ DesktopParts::DesktopParts(HWND window,
                            std::vector<std::string> arguments)
     : policy_(window, instance_id),
       tray_(window, ExecutablePath(), instance_id, modal_loops),
-      session_(window, tray_, modal_loops),
+      session_(window, modal_loops),
       updater_(window, std::move(update_settings)),
       bridge_(messenger,
               policy_,

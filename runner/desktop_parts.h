@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <flutter/binary_messenger.h>
@@ -40,8 +42,14 @@ class DesktopParts {
   DesktopParts& operator=(const DesktopParts&) = delete;
 
   // Offers a message of the main window to the tray icon, the session watch,
-  // the window policy and the updater, in that order. A value means handled; a WM_CLOSE
-  // that comes back unhandled is one the window must carry out.
+  // the window policy and the updater, in that order, the first that handles
+  // it ending the chain. The order is the one place it is decided: the tray
+  // icon first, since it must see every message that concerns the icon
+  // (its callback, a new taskbar, the session's end, before whose wait the
+  // icon goes); the session watch before the policy, so that the session's
+  // end is never taken for a close; the updater last, as it takes only its
+  // own message. A value means handled; a WM_CLOSE that comes back unhandled
+  // is one the window must carry out.
   std::optional<LRESULT> HandleWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
   // The application's first frame is up.
@@ -49,6 +57,11 @@ class DesktopParts {
 
   // A second start handed over its command line.
   void ReceiveHandOver(const HandOver& hand_over);
+
+  // Told when the application has quit, before the window is asked to close.
+  void SetQuitObserver(std::function<void()> observer) {
+    policy_.SetQuitObserver(std::move(observer));
+  }
 
   TrayIcon& tray() { return tray_; }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runner/desktop_parts.h"
+#include "runner/message_loop.h"
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
@@ -38,11 +39,19 @@ bool FlutterWindow::OnCreated() {
   }
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
                                           instance_id_, modal_loops_, update_settings_, arguments_);
+  // A second start that comes now would hand its arguments to an application
+  // that has quit: it is refused, and becomes the instance once this one has
+  // gone.
+  parts_->SetQuitObserver([this] { hand_over_.Refuse(); });
   SetContent(controller_->view()->GetNativeWindow());
   controller_->engine()->SetNextFrameCallback([this]() { OnFirstFrame(); });
   // Makes the engine produce a frame after the callback is in place.
   controller_->ForceRedraw();
   return true;
+}
+
+flutter::BinaryMessenger* FlutterWindow::messenger() const {
+  return controller_ ? controller_->engine()->messenger() : nullptr;
 }
 
 void FlutterWindow::OnFirstFrame() {
@@ -61,6 +70,8 @@ void FlutterWindow::OnFirstFrame() {
 }
 
 void FlutterWindow::OnDestroying() {
+  WithdrawDeferred(this);
+  closing_ = false;
   hand_over_.Close();
   std::exchange(parts_, nullptr).reset();
   std::exchange(controller_, nullptr).reset();
@@ -80,6 +91,11 @@ LRESULT FlutterWindow::HandleMessage(HWND window,
     CarryOutClose();
     return 0;
   }
+  // WM_CLOSE never reaches the engine: the real engine's own lifecycle
+  // handling, the first of its top-level delegates, takes the WM_CLOSE of the
+  // process's last top-level window for itself (asks the application, posts it
+  // again later), which would take the close away from the parts and from
+  // CarryOutClose. The stand-in has no such handler, so no test would notice.
   if (controller_) {
     if (std::optional<LRESULT> result =
             controller_->HandleTopLevelWindowProc(window, message, wparam, lparam)) {
@@ -93,16 +109,19 @@ LRESULT FlutterWindow::HandleMessage(HWND window,
 }
 
 void FlutterWindow::CarryOutClose() {
-  if (modal_loops_.running()) {
-    // Destroyed now, the parts and the engine would be gone under the loop's
-    // frames, which use them once it returns. The loops are ended instead,
-    // and the close is posted again once the last has returned: posted from
-    // inside one, it would come straight back.
-    close_pending_ = true;
-    modal_loops_.EndAll();
+  if (closing_) {
     return;
   }
-  Destroy();
+  closing_ = true;
+  // Whatever loop dispatched this close (one of ours, a plugin's dialog, the
+  // shell's, DefWindowProc's own move or size loop) has frames of the host,
+  // the wrapper or the engine under it, which use the parts and the engine
+  // once it returns. So the window only goes once the last frame has
+  // returned; the loops that the host counts are asked to end now, and one it
+  // cannot end (a plugin's message box) holds the close until the user ends
+  // it.
+  modal_loops_.EndAll();
+  DeferUntilNoHostFrame(this, Handle(), [this] { Destroy(); });
 }
 
 void FlutterWindow::OnModalLoopsRunning(bool running) {
@@ -111,11 +130,7 @@ void FlutterWindow::OnModalLoopsRunning(bool running) {
     hand_over_.Pause();
     return;
   }
-  if (std::exchange(close_pending_, false)) {
-    // Posted: the frames of the loop that just returned are still on the
-    // stack. What the hand-over window holds goes with the window.
-    (void)::PostMessageW(Handle(), WM_CLOSE, 0, 0);
-    return;
+  if (!closing_) {
+    hand_over_.Resume();
   }
-  hand_over_.Resume();
 }

@@ -1,8 +1,7 @@
 // The host's main window: runs the engine's view inside a Win32Window and
-// composes the desktop parts around it. Each message goes to the tray icon,
-// the session watch and the window policy, then the engine, then the base.
-// It alone destroys what it holds, and never while one of its modal loops is
-// on the stack.
+// composes the desktop parts around it. Each message goes to the parts (in the
+// order DesktopParts gives), then the engine, then the base. It alone destroys
+// what it holds, and only when no frame of the host is on the stack.
 #ifndef RUNNER_FLUTTER_WINDOW_H_
 #define RUNNER_FLUTTER_WINDOW_H_
 
@@ -34,14 +33,18 @@ class FlutterWindow : public Win32Window {
   ~FlutterWindow() override;
 
  protected:
+  // The running engine's messenger, for what registers its own channels beside
+  // the parts; null while no engine runs.
+  flutter::BinaryMessenger* messenger() const;
+
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept override;
   bool OnCreated() override;
   void OnDestroying() override;
 
  private:
   void OnFirstFrame();
-  // A close that every part let through: the window goes now, or, inside a
-  // modal loop, once the last loop has returned.
+  // A close that every part let through (after "quit"): the counted loops
+  // are ended, and the window goes once no frame of the host is on the stack.
   void CarryOutClose();
   void OnModalLoopsRunning(bool running);
 
@@ -53,7 +56,8 @@ class FlutterWindow : public Win32Window {
   // The tray menu, the program picker and the wait at the session's end run
   // message loops inside this window's handlers.
   ModalLoops modal_loops_;
-  bool close_pending_ = false;
+  // Set by the close until the window has gone.
+  bool closing_ = false;
   // Findable by second starts from construction, before the engine runs, until
   // the window is destroyed; what arrives before the first frame, or during a
   // modal loop, is held.

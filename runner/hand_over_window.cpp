@@ -45,6 +45,11 @@ void HandOverWindow::Resume() {
   DeliverPending();
 }
 
+void HandOverWindow::Refuse() {
+  refusing_ = true;
+  pending_.clear();
+}
+
 void HandOverWindow::Close() {
   window_.reset();
   receiver_ = nullptr;
@@ -56,7 +61,7 @@ void HandOverWindow::DeliverPending() {
     return;
   }
   delivering_ = true;
-  while (receiver_ && !paused_ && !pending_.empty()) {
+  while (receiver_ && !paused_ && !refusing_ && !pending_.empty()) {
     const HandOver next = std::move(pending_.front());
     pending_.erase(pending_.begin());
     // A copy: the receiver may replace or drop itself while it runs.
@@ -85,19 +90,24 @@ LRESULT CALLBACK HandOverWindow::WindowProc(HWND window,
 
 LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
   if (copy == nullptr) {
-    return FALSE;
+    return kHandOverRefused;
+  }
+  if (refusing_) {
+    // Taken now, its event would never be sent: the application has quit.
+    LogRefusal(copy->cbData, "closing");
+    return kHandOverClosing;
   }
   std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
   if (!hand_over) {
     LogRefusal(copy->cbData,
                copy->dwData == kHandOverTag ? LogLiteral("malformed") : LogLiteral("other-tag"));
-    return FALSE;
+    return kHandOverRefused;
   }
   if (pending_.size() >= kMaxPending) {
     LogRefusal(copy->cbData, "queue-full");
-    return FALSE;
+    return kHandOverRefused;
   }
   pending_.push_back(std::move(*hand_over));
   DeliverPending();
-  return TRUE;
+  return kHandOverTaken;
 }

@@ -43,6 +43,11 @@ class HandOverWindow {
   void Pause();
   void Resume();
 
+  // From now on every hand-over is answered kHandOverClosing, and nothing
+  // held is delivered: the instance is closing, and the second start becomes
+  // the instance once it has gone.
+  void Refuse();
+
   // Destroys the window: second starts no longer find it, and nothing held
   // is delivered.
   void Close();
@@ -52,7 +57,8 @@ class HandOverWindow {
                                      UINT message,
                                      WPARAM wparam,
                                      LPARAM lparam) noexcept;
-  // TRUE for a valid hand-over that was delivered or held, FALSE otherwise.
+  // kHandOverTaken for a valid hand-over that was delivered or held,
+  // kHandOverClosing once refusing, kHandOverRefused otherwise.
   LRESULT OnCopyData(const COPYDATASTRUCT* copy);
   // Hands over what is held, oldest first, for as long as it may.
   void DeliverPending();
@@ -60,6 +66,7 @@ class HandOverWindow {
   UniqueHwnd window_;
   Receiver receiver_;
   bool paused_ = false;
+  bool refusing_ = false;
   // Set while a hand-over is being delivered, so that one arriving meanwhile
   // queues behind it instead of overtaking it.
   bool delivering_ = false;

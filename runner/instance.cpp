@@ -7,11 +7,11 @@
 #include "common/activation.h"
 #include "common/file_names.h"
 #include "common/frozen_names.h"
+#include "common/start_arguments.h"
 #include "common/utf.h"
 
 namespace {
 
-constexpr char kDataDirPrefix[] = "--data-dir=";
 constexpr size_t kDataDirPrefixLength = sizeof(kDataDirPrefix) - 1;
 constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
@@ -119,12 +119,25 @@ InstanceClaim ClaimInstance(uint64_t instance_id) {
   return claim;
 }
 
+namespace {
+
+// True only when the instance's mutex is known to be gone.
+bool InstanceGone(uint64_t instance_id) {
+  UniqueKernelHandle mutex(
+      ::OpenMutexW(SYNCHRONIZE, FALSE, InstanceMutexName(instance_id).c_str()));
+  // Any other failure says nothing about the instance: it counts as there.
+  return !mutex && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
 HWND FindHandOverWindow(uint64_t instance_id, DWORD timeout_ms) {
   const std::wstring name = HandOverWindowName(instance_id);
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   for (;;) {
     HWND window = ::FindWindowExW(HWND_MESSAGE, nullptr, kHandOverWindowClass, name.c_str());
-    if (window != nullptr || ::GetTickCount64() >= deadline) {
+    // An instance that has gone meanwhile will never show one.
+    if (window != nullptr || ::GetTickCount64() >= deadline || InstanceGone(instance_id)) {
       return window;
     }
     // A second start has no window and nothing else to do while it waits.
@@ -132,18 +145,28 @@ HWND FindHandOverWindow(uint64_t instance_id, DWORD timeout_ms) {
   }
 }
 
-bool SendHandOver(HWND window, const std::vector<uint8_t>& payload) {
+HandOverAnswer SendHandOver(HWND window, const std::vector<uint8_t>& payload) {
   COPYDATASTRUCT copy{};
   copy.dwData = static_cast<ULONG_PTR>(kHandOverTag);
   copy.cbData = static_cast<DWORD>(payload.size());
   copy.lpData = const_cast<uint8_t*>(payload.data());
-  DWORD_PTR answer = FALSE;
+  DWORD_PTR answer = kHandOverRefused;
   // A send that times out is withdrawn, so the broadcast that follows cannot
   // bring the window forward a second time.
   const LRESULT sent =
       ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
                             SMTO_ABORTIFHUNG, kHandOverSendTimeoutMs, &answer);
-  return sent != 0 && answer == TRUE;
+  if (sent == 0) {
+    return HandOverAnswer::kRefused;
+  }
+  switch (static_cast<intptr_t>(answer)) {
+    case kHandOverTaken:
+      return HandOverAnswer::kTaken;
+    case kHandOverClosing:
+      return HandOverAnswer::kClosing;
+    default:
+      return HandOverAnswer::kRefused;
+  }
 }
 
 HandOff HandOffToRunningInstance(uint64_t instance_id,
@@ -157,13 +180,34 @@ HandOff HandOffToRunningInstance(uint64_t instance_id,
         // permission its window still shows, only perhaps not in front.
         (void)::AllowSetForegroundWindow(process_id);
       }
-      if (SendHandOver(window, *payload)) {
-        return HandOff::kHandedOver;
+      switch (SendHandOver(window, *payload)) {
+        case HandOverAnswer::kTaken:
+          return HandOff::kHandedOver;
+        case HandOverAnswer::kClosing:
+          return HandOff::kInstanceClosing;
+        case HandOverAnswer::kRefused:
+          break;
       }
+    } else if (InstanceGone(instance_id)) {
+      // Closed between the claim and the look: this start may take its place.
+      return HandOff::kInstanceClosing;
     }
   }
   BroadcastActivation(instance_id);
   return HandOff::kBroadcast;
+}
+
+bool WaitForInstanceToEnd(uint64_t instance_id, DWORD timeout_ms) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
+  // Each look opens the mutex and closes it at once: a handle held here would
+  // keep the name alive.
+  while (!InstanceGone(instance_id)) {
+    if (::GetTickCount64() >= deadline) {
+      return false;
+    }
+    ::Sleep(kFindRetryMs);
+  }
+  return true;
 }
 
 void BroadcastActivation(uint64_t instance_id) {

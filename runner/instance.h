@@ -71,18 +71,31 @@ inline constexpr DWORD kHandOverSendTimeoutMs = 5000;
 // `timeout_ms` has passed; null when none appeared.
 HWND FindHandOverWindow(uint64_t instance_id, DWORD timeout_ms);
 
-// True when the window took the payload (answered TRUE in time).
-bool SendHandOver(HWND window, const std::vector<uint8_t>& payload);
+enum class HandOverAnswer { kTaken, kRefused, kClosing };
 
-enum class HandOff { kHandedOver, kBroadcast };
+// What the window answered, in time; kRefused also when it did not.
+HandOverAnswer SendHandOver(HWND window, const std::vector<uint8_t>& payload);
+
+enum class HandOff { kHandedOver, kBroadcast, kInstanceClosing };
 
 // The second start: gives the running instance `hand_over` and lets it come
 // to the front. When no hand-over window appears within `find_timeout_ms`
 // (an older build, or one still starting) or the hand-over is not taken, the
-// activation broadcast asks it to come forward instead. Says which it was.
+// activation broadcast asks it to come forward instead. A running instance
+// that is closing refuses it: nothing is broadcast, and the caller may wait
+// for it to go (kInstanceClosing). Says which it was.
 HandOff HandOffToRunningInstance(uint64_t instance_id,
                                  const HandOver& hand_over,
                                  DWORD find_timeout_ms = kHandOverFindTimeoutMs);
+
+// How long a second start refused by a closing instance waits for it to go:
+// the close waits for the loops under the application's last call, which a
+// plugin's dialog can hold.
+inline constexpr DWORD kClosingInstanceWaitMs = 10000;
+
+// Waits, at most `timeout_ms`, until the instance mutex of `instance_id` is
+// gone; true when it went.
+bool WaitForInstanceToEnd(uint64_t instance_id, DWORD timeout_ms);
 
 // Tells the running instance to come forward. Fire and forget.
 void BroadcastActivation(uint64_t instance_id);

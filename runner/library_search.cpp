@@ -1,17 +1,15 @@
 #include "runner/library_search.h"
 
-namespace {
+#include "common/ascii.h"
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) {
+    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) {
       return false;
     }
   }

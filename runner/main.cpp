@@ -84,18 +84,33 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   }
 
   InstanceClaim instance = ClaimInstance(instance_id);
-  if (!instance.is_running_instance) {
+  HandOff hand_off = HandOff::kHandedOver;
+  // A running instance that is closing refuses the hand-over; this start then
+  // waits for it to go and becomes the instance itself, with its own
+  // arguments (a link included). Twice at most: a start that loses the claim
+  // to another hands over to that one.
+  for (int attempt = 0; attempt < 2 && !instance.is_running_instance; ++attempt) {
     // Closed before the hand-off, which may wait: a lingering handle would
     // keep the name alive after the running instance has gone.
     instance.mutex.reset();
-    const size_t argument_count = arguments.size();
-    const bool hidden = HasStartHiddenArgument(arguments);
-    const HandOff hand_off = HandOffToRunningInstance(
-        instance_id, HandOver{std::move(arguments), ReadWorkingDirectory()});
+    hand_off = HandOffToRunningInstance(instance_id, HandOver{arguments, ReadWorkingDirectory()});
+    if (hand_off != HandOff::kInstanceClosing ||
+        !WaitForInstanceToEnd(instance_id, kClosingInstanceWaitMs)) {
+      break;
+    }
+    instance = ClaimInstance(instance_id);
+  }
+  if (!instance.is_running_instance) {
+    if (hand_off == HandOff::kInstanceClosing) {
+      // The closing instance outlived the wait: as for any refusal.
+      BroadcastActivation(instance_id);
+    }
     // One line, appended to the running instance's log, which only that instance rotates.
     OpenProcessLog(instance_id, LogFile::Mode::kAppendOnly);
-    LogStart(argument_count, hidden,
-             hand_off == HandOff::kHandedOver ? LogLiteral("handed-over") : LogLiteral("broadcast"),
+    LogStart(arguments.size(), HasStartHiddenArgument(arguments),
+             hand_off == HandOff::kHandedOver        ? LogLiteral("handed-over")
+             : hand_off == HandOff::kInstanceClosing ? LogLiteral("closing-outlived-wait")
+                                                     : LogLiteral("broadcast"),
              0);
     return 0;
   }

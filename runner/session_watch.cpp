@@ -55,8 +55,7 @@ std::optional<SessionLock> SessionLockOf(WPARAM event) {
   }
 }
 
-SessionWatch::SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops)
-    : tray_(tray), modal_loops_(modal_loops) {
+SessionWatch::SessionWatch(HWND window, ModalLoops& modal_loops) : modal_loops_(modal_loops) {
   // Without the registration the lock is never reported; everything else
   // works as before.
   if (::WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION)) {
@@ -106,7 +105,7 @@ std::optional<LRESULT> SessionWatch::HandleWindowMessage(UINT message,
 }
 
 void SessionWatch::WaitBeforeSessionEnds() {
-  tray_.RemoveTrayIcon();
+  // The tray icon, which sees the message first, has gone already.
   bool ended = false;
   const ModalLoops::Scope loop = modal_loops_.Enter([&ended] { ended = true; });
   const ULONGLONG deadline = ::GetTickCount64() + kSessionEndGraceMs;

@@ -11,7 +11,6 @@
 #include "bridge/desktop_events.h"
 #include "common/modal_loops.h"
 #include "common/unique_handle.h"
-#include "tray/tray_icon.h"
 
 // How long the application may take, once the session is ending, to finish
 // what it started on "sessionEnding" before the process is ended.
@@ -33,9 +32,8 @@ std::optional<SessionLock> SessionLockOf(WPARAM event);
 class SessionWatch {
  public:
   // `window` is registered for the session's notifications until the watch
-  // goes. The wait at the session's end is counted in `modal_loops`; `tray`
-  // loses its icon when the session ends.
-  SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops);
+  // goes. The wait at the session's end is counted in `modal_loops`.
+  SessionWatch(HWND window, ModalLoops& modal_loops);
 
   SessionWatch(const SessionWatch&) = delete;
   SessionWatch& operator=(const SessionWatch&) = delete;
@@ -52,7 +50,6 @@ class SessionWatch {
   // the grace period is over or the message loop is told to quit.
   void WaitBeforeSessionEnds();
 
-  TrayIcon& tray_;
   ModalLoops& modal_loops_;
   UniqueSessionNotification session_notification_;
 };

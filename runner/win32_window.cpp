@@ -6,6 +6,7 @@
 
 #include "common/unique_handle.h"
 #include "common/window_geometry.h"
+#include "runner/message_loop.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND window,
                                          UINT message,
                                          WPARAM wparam,
                                          LPARAM lparam) noexcept {
+  // A message sent from outside runs here without a dispatch of the loop:
+  // what it closes goes when it has returned.
+  const HostFrame frame;
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* self = static_cast<Win32Window*>(create->lpCreateParams);

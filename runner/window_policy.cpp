@@ -77,6 +77,9 @@ void WindowPolicy::Hide() {
 }
 
 void WindowPolicy::Quit() {
+  if (!quitting_ && quit_observer_) {
+    quit_observer_();
+  }
   quitting_ = true;
   // Posted, not sent: the reply to "quit" goes out before the window starts
   // closing.

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "bridge/desktop_events.h"
 #include "bridge/desktop_window.h"
@@ -46,7 +48,11 @@ class WindowPolicy : public DesktopWindow {
   void Hide() override;
   void Quit() override;
 
+  // Told once, by the first Quit, before the close is asked for.
+  void SetQuitObserver(std::function<void()> observer) { quit_observer_ = std::move(observer); }
+
  private:
+  std::function<void()> quit_observer_;
   void ApplyMinimumTrackSize(MINMAXINFO* info) const;
 
   HWND window_;

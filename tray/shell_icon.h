@@ -11,9 +11,11 @@
 #include <functional>
 #include <optional>
 
-// Identity and callback message of the icon, the same in every shell call.
+#include "common/app_messages.h"
+
+// Identity and callback message (kTrayCallbackMessage) of the icon, the same
+// in every shell call.
 inline constexpr UINT kTrayIconId = 1;
-inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 
 // Hands one record to the notification area; Shell_NotifyIconW unless a test
 // watches the records.

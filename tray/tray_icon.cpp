@@ -107,6 +107,13 @@ std::optional<LRESULT> TrayIcon::HandleWindowMessage(UINT message,
     HandleCallback(wparam, lparam, listener);
     return 0;
   }
+  if (message == WM_ENDSESSION && wparam != FALSE) {
+    // The process is ended soon after: the icon goes first, so that it never
+    // outlives it. Left unhandled: the session watch waits for the
+    // application.
+    RemoveTrayIcon();
+    return std::nullopt;
+  }
   if (message == WM_DPICHANGED) {
     // Both halves hold the same DPI. Left unhandled: the window takes its
     // new size too.

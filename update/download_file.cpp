@@ -169,7 +169,8 @@ bool PartFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
 
 std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> PartFile::Verify(
     uint64_t size,
-    const Sha256Digest& sha256) {
+    const Sha256Digest& sha256,
+    const std::function<bool()>& cancelled) {
   // The writing handle must go before a handle that denies writing can be
   // opened. Whatever anyone changes in between, the hash below sees.
   file_.reset();
@@ -196,6 +197,12 @@ std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> PartFile::Verify(
     total += read;
     if (total > size || !hasher.Add(buffer.data(), read)) {
       break;
+    }
+    // A quit waits for this thread: a large installer is not hashed to the
+    // end for nothing.
+    if (cancelled()) {
+      Discard();
+      return UpdateError{UpdateErrorCode::kCancelled, "the download was cancelled", 0};
     }
   }
   const std::optional<Sha256Digest> digest = hasher.Finish();

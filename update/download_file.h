@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,11 @@ class PartFile {
 
   // Reads the file back through a handle that denies writing to others (so
   // what is checked is what will run), checks its size and SHA-256, and
-  // renames it to .exe. On any failure the file and folder are gone.
-  std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> Verify(uint64_t size,
-                                                                       const Sha256Digest& sha256);
+  // renames it to .exe. `cancelled` is asked after each chunk read: true
+  // ends the check "cancelled" without reading on. On any failure the file
+  // and folder are gone.
+  std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError>
+  Verify(uint64_t size, const Sha256Digest& sha256, const std::function<bool()>& cancelled);
 
  private:
   PartFile(std::wstring folder, std::wstring stem, UniqueFile file);

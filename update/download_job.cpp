@@ -109,5 +109,6 @@ std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> RunDownload(
   if (file->written() != manifest.size) {
     return Error(UpdateErrorCode::kBadDownload, "the download was cut short");
   }
-  return file->Verify(manifest.size, manifest.sha256);
+  return file->Verify(manifest.size, manifest.sha256,
+                      [cancel] { return ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0; });
 }

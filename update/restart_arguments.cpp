@@ -1,12 +1,9 @@
 #include "update/restart_arguments.h"
 
+#include "common/start_arguments.h"
 #include "common/utf.h"
 
 namespace {
-
-constexpr char kLinkArgument[] = "--link";
-constexpr char kHiddenArgument[] = "--hidden";
-constexpr char kAutostartArgument[] = "--autostart";
 
 bool IsStartHidden(const std::string& argument) {
   return argument == kHiddenArgument || argument == kAutostartArgument;

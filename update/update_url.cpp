@@ -2,18 +2,16 @@
 
 #include <cstring>
 
-namespace {
+#include "common/ascii.h"
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 bool StartsWithFolded(std::string_view text, std::string_view lower_prefix) {
   if (text.size() < lower_prefix.size()) {
     return false;
   }
   for (size_t i = 0; i < lower_prefix.size(); ++i) {
-    if (Lower(text[i]) != lower_prefix[i]) {
+    if (FoldAsciiCase(text[i]) != lower_prefix[i]) {
       return false;
     }
   }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/app_messages.h"
 #include "update/download_file.h"
 #include "update/installer_start.h"
 #include "update/manifest.h"
@@ -19,9 +20,6 @@
 #include "update/update_outbox.h"
 #include "update/update_settings.h"
 #include "update/update_worker.h"
-
-// Posted, without payload, to the window when events wait in TakeEvents.
-inline constexpr UINT kUpdateEventsMessage = WM_APP + 2;
 
 class Updater {
  public:
@@ -44,7 +42,8 @@ class Updater {
   // the caller quits, so that the installer finds the instance gone.
   std::optional<UpdateError> Install(const InstallRequest& request);
 
-  // Offered each message of the window: on kUpdateEventsMessage, what has
+  // Offered each message of the window: on kUpdateEventsMessage (posted,
+  // without payload, when events wait in TakeEvents), what has
   // happened since goes to `listener`, oldest first. A value means handled.
   std::optional<LRESULT> HandleWindowMessage(UINT message,
                                              WPARAM wparam,

@@ -109,7 +109,6 @@ std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
 
 FlutterDesktopEngine::~FlutterDesktopEngine() {
   Stop();
-  *alive_ = false;
   if (messenger_ != nullptr) {
     // Waits for an answer being sent from another thread; from here on the
     // messenger is unavailable, and it lives on while anyone holds it.
@@ -317,7 +316,6 @@ void FlutterDesktopEngine::DeliverToHost(const std::string& channel,
   message.message_size = data.size();
   message.response_handle = HandleFromId<const FlutterDesktopMessageResponseHandle>(id);
   const HostHandler target = handler->second;
-  // Last thing: the host may destroy the engine from inside its handler.
   target.callback(messenger_, &message, target.user_data);
 }
 
@@ -336,6 +334,7 @@ void FlutterDesktopEngine::RespondToApp(const FlutterDesktopMessageResponseHandl
 }
 
 void FlutterDesktopEngine::TakeResponsesFromOtherThreads() {
+  ++own_calls_;
   std::vector<ResponseFromOtherThread> responses;
   {
     standin::ScopedMessengerLock lock(messenger_, "FlutterDesktopMessengerSendResponse");
@@ -344,6 +343,7 @@ void FlutterDesktopEngine::TakeResponsesFromOtherThreads() {
   for (ResponseFromOtherThread& response : responses) {
     RespondOnEngineThread(response.id, std::move(response.data));
   }
+  --own_calls_;
 }
 
 void FlutterDesktopEngine::RespondOnEngineThread(uint64_t id, Bytes data) {
@@ -394,17 +394,15 @@ void FlutterDesktopEngine::RequestDrain() {
 
 void FlutterDesktopEngine::DrainTasks() {
   drain_posted_ = false;
-  const std::shared_ptr<bool> alive = alive_;
+  ++own_calls_;
   // Only what is queued now: work queued by these tasks waits for the next
   // drain, so an endless exchange of messages cannot starve the message loop.
   for (size_t count = tasks_.size(); count > 0 && running_ && !tasks_.empty(); --count) {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     task();
-    if (!*alive) {
-      return;
-    }
   }
+  --own_calls_;
   RequestDrain();
 }
 

@@ -75,6 +75,10 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
   void RespondToHost(StandinResponse* response, const uint8_t* data, size_t size);
   void SetAppHandler(const char* channel, StandinMessageFn handler, void* user_data);
   HWND view_window() const { return view_ ? view_->window() : nullptr; }
+  // True while the engine runs its queued work or takes answers from other
+  // threads: every call it makes into the host and the application happens
+  // then, and destroying it now would destroy it under its own frames.
+  bool InsideOwnCall() const { return own_calls_ > 0; }
   uint32_t font_reload_count() const { return font_reload_count_; }
 
  private:
@@ -134,8 +138,7 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
   std::vector<ResponseFromOtherThread> responses_from_other_threads_;
   StandinEngine app_engine_;
   StandinHostApi host_api_{};
-  // Lets a drain notice that a task destroyed the engine.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int own_calls_ = 0;
 
   standin::UniqueWindow parking_window_;
   std::unique_ptr<FlutterDesktopView> view_;

@@ -12,6 +12,13 @@ struct FlutterDesktopViewController : standin::HandleObject<standin::HandleKind:
 
 namespace {
 
+// The real engine would be destroyed under its own frames, which crashes.
+void RefuseDestructionInsideOwnCall(FlutterDesktopEngine* engine, const char* function) {
+  if (engine != nullptr && engine->InsideOwnCall()) {
+    standin::EndOnFault(function, "engine destroyed from inside its own call");
+  }
+}
+
 FlutterDesktopEngine* UnownedEngine(FlutterDesktopEngineRef engine, const char* function) {
   if (standin::Checked(engine, function)->owned_by_controller()) {
     standin::EndOnFault(function, "engine owned by a view controller");
@@ -30,7 +37,9 @@ FlutterDesktopEngineRef FlutterDesktopEngineCreate(
 }
 
 bool FlutterDesktopEngineDestroy(FlutterDesktopEngineRef engine) {
-  delete UnownedEngine(engine, __func__);
+  FlutterDesktopEngine* unowned = UnownedEngine(engine, __func__);
+  RefuseDestructionInsideOwnCall(unowned, __func__);
+  delete unowned;
   return true;
 }
 
@@ -63,7 +72,8 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(int width,
 }
 
 void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef controller) {
-  delete standin::Checked(controller, __func__);
+  RefuseDestructionInsideOwnCall(standin::Checked(controller, __func__)->engine.get(), __func__);
+  delete controller;
 }
 
 FlutterDesktopEngineRef FlutterDesktopViewControllerGetEngine(

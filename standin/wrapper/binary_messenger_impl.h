@@ -27,8 +27,18 @@ class MessengerReference {
   FlutterDesktopMessengerRef messenger_;
 };
 
+// A channel's handler where the engine finds it: its address is the channel's
+// user data. It is called in place, never copied, so it may not be replaced or
+// removed while it runs.
+struct StoredMessageHandler {
+  BinaryMessageHandler handler;
+  int running = 0;
+};
+
 // The BinaryMessenger over the engine's flat messenger functions. It holds a
-// reference to the messenger for as long as it lives.
+// reference to the messenger for as long as it lives. Going, it leaves the
+// engine's callbacks as they are: a handler still set then points into freed
+// memory, and a message delivered to it ends the process.
 class BinaryMessengerImpl : public BinaryMessenger {
  public:
   explicit BinaryMessengerImpl(FlutterDesktopMessengerRef messenger);
@@ -48,7 +58,7 @@ class BinaryMessengerImpl : public BinaryMessenger {
   MessengerReference messenger_;
   // Each handler lives at a fixed address that the engine holds as the
   // channel's user data.
-  std::map<std::string, std::unique_ptr<BinaryMessageHandler>> handlers_;
+  std::map<std::string, std::unique_ptr<StoredMessageHandler>> handlers_;
 };
 
 }  // namespace flutter

@@ -1,7 +1,12 @@
 // The wrapper's classes that are not templates: the messenger over the flat
 // interface, and the reply bookkeeping behind every method result.
+#include <windows.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "binary_messenger_impl.h"
@@ -11,6 +16,28 @@ namespace flutter {
 
 namespace {
 
+// The stored handlers of every messenger wrapper alive, by address. Only the
+// engine's thread sets handlers and receives messages, so no lock is needed.
+std::set<const StoredMessageHandler*>& LiveHandlers() {
+  static std::set<const StoredMessageHandler*>* live = new std::set<const StoredMessageHandler*>();
+  return *live;
+}
+
+// Where the real wrapper would go on into freed memory, the process ends as
+// the stand-in engine ends it on a fault: one line and its exit code (the
+// engine's STANDIN_HANDLE_FAULT_EXIT_CODE; this file is also laid out as an
+// SDK's wrapper source, beside the engine's headers only).
+constexpr int kFaultExitCode = 70;
+
+[[noreturn]] void EndOnWrapperFault(const char* function, const char* fault) {
+  const std::string line = std::string("flutter_wrapper: ") + function + ": " + fault + "\n";
+  DWORD written = 0;
+  (void)WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+                  &written, nullptr);
+  (void)TerminateProcess(GetCurrentProcess(), kFaultExitCode);
+  std::_Exit(kFaultExitCode);
+}
+
 void OnReply(const uint8_t* data, size_t data_size, void* user_data) {
   std::unique_ptr<BinaryReply> reply(static_cast<BinaryReply*>(user_data));
   (*reply)(data, data_size);
@@ -19,8 +46,10 @@ void OnReply(const uint8_t* data, size_t data_size, void* user_data) {
 void OnMessage(FlutterDesktopMessengerRef messenger,
                const FlutterDesktopMessage* message,
                void* user_data) {
-  // A copy: the handler may replace or remove itself while it runs.
-  BinaryMessageHandler handler = *static_cast<BinaryMessageHandler*>(user_data);
+  auto* stored = static_cast<StoredMessageHandler*>(user_data);
+  if (LiveHandlers().count(stored) == 0) {
+    EndOnWrapperFault("BinaryMessenger", "message to a channel whose messenger is gone");
+  }
   const FlutterDesktopMessageResponseHandle* response_handle = message->response_handle;
   // The answer may come later, from any thread, after the engine has gone:
   // it keeps the messenger alive, and is sent under the lock only while the
@@ -33,7 +62,11 @@ void OnMessage(FlutterDesktopMessengerRef messenger,
     }
     FlutterDesktopMessengerUnlock(locked);
   };
-  handler(message->message, message->message_size, std::move(reply));
+  // Called where it is stored, not copied: replacing or removing it now would
+  // destroy it under its own call (SetMessageHandler ends the process then).
+  ++stored->running;
+  stored->handler(message->message, message->message_size, std::move(reply));
+  --stored->running;
 }
 
 }  // namespace
@@ -42,18 +75,12 @@ BinaryMessengerImpl::BinaryMessengerImpl(FlutterDesktopMessengerRef messenger)
     : messenger_(messenger) {}
 
 BinaryMessengerImpl::~BinaryMessengerImpl() {
-  if (handlers_.empty()) {
-    return;
+  // The engine's callbacks are left as they are; only the stand-in's own
+  // record forgets the handlers, so that a message still delivered to one is
+  // caught.
+  for (const auto& entry : handlers_) {
+    LiveHandlers().erase(entry.second.get());
   }
-  // Handlers still installed point at this object. An engine that has gone
-  // took them with it; one still running must forget them.
-  FlutterDesktopMessengerRef locked = FlutterDesktopMessengerLock(messenger_.get());
-  if (FlutterDesktopMessengerIsAvailable(locked)) {
-    for (const auto& entry : handlers_) {
-      FlutterDesktopMessengerSetCallback(locked, entry.first.c_str(), nullptr, nullptr);
-    }
-  }
-  FlutterDesktopMessengerUnlock(locked);
 }
 
 void BinaryMessengerImpl::Send(const std::string& channel,
@@ -75,13 +102,28 @@ void BinaryMessengerImpl::Send(const std::string& channel,
 
 void BinaryMessengerImpl::SetMessageHandler(const std::string& channel,
                                             BinaryMessageHandler handler) {
+  const auto existing = handlers_.find(channel);
+  if (existing != handlers_.end() && existing->second->running > 0) {
+    EndOnWrapperFault("BinaryMessenger::SetMessageHandler",
+                      "handler replaced or removed while it runs");
+  }
   if (!handler) {
     FlutterDesktopMessengerSetCallback(messenger_.get(), channel.c_str(), nullptr, nullptr);
-    handlers_.erase(channel);
+    if (existing != handlers_.end()) {
+      LiveHandlers().erase(existing->second.get());
+      handlers_.erase(existing);
+    }
     return;
   }
-  auto stored = std::make_unique<BinaryMessageHandler>(std::move(handler));
+  if (existing != handlers_.end()) {
+    // Assigned over, at the address the engine already holds.
+    existing->second->handler = std::move(handler);
+    return;
+  }
+  auto stored = std::make_unique<StoredMessageHandler>();
+  stored->handler = std::move(handler);
   FlutterDesktopMessengerSetCallback(messenger_.get(), channel.c_str(), &OnMessage, stored.get());
+  LiveHandlers().insert(stored.get());
   handlers_[channel] = std::move(stored);
 }
 

@@ -58,6 +58,30 @@ def test_a_bad_handle_ends_the_process_with_one_line(wine, faults_exe, case, lin
     assert _run(wine, faults_exe, case) == (HANDLE_FAULT_EXIT_CODE, "flutter_windows: %s\n" % line)
 
 
+@pytest.mark.parametrize(
+    "case, line",
+    [
+        # The wrapper calls a channel's handler where the messenger stores it: replaced or
+        # removed under its own call, the real one would be destroyed while it runs.
+        ("handler replaced while it runs",
+         "flutter_wrapper: BinaryMessenger::SetMessageHandler: "
+         "handler replaced or removed while it runs"),
+        ("handler removed while it runs",
+         "flutter_wrapper: BinaryMessenger::SetMessageHandler: "
+         "handler replaced or removed while it runs"),
+        # The wrapper's messenger leaves the engine's callbacks behind when it goes.
+        ("message to a channel whose messenger is gone",
+         "flutter_wrapper: BinaryMessenger: message to a channel whose messenger is gone"),
+        ("engine destroyed from inside its own call",
+         "flutter_windows: FlutterDesktopViewControllerDestroy: "
+         "engine destroyed from inside its own call"),
+    ],
+)
+def test_a_teardown_under_a_running_call_ends_the_process_with_one_line(wine, faults_exe, case,
+                                                                          line):
+    assert _run(wine, faults_exe, case) == (HANDLE_FAULT_EXIT_CODE, line + "\n")
+
+
 @pytest.mark.parametrize("case", ["right", "handler left"])
 def test_handles_used_right_end_normally(wine, faults_exe, case):
     assert _run(wine, faults_exe, case) == (0, "")

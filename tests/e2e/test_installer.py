@@ -69,7 +69,8 @@ def _built(path, target):
 
 @pytest.fixture(scope="module")
 def installer(build_dir, version):
-    return _built(build_dir / ("Tovarin-%s-setup.exe" % version), "installer")
+    # The stand-in's build packs the demo, and its installer's name says so.
+    return _built(build_dir / ("Tovarin-%s-demo-setup.exe" % version), "installer")
 
 
 @pytest.fixture(scope="module")

@@ -1,7 +1,11 @@
-"""The host's own modal loops (the tray menu, the program picker, the wait at the session's end)
-run the application's calls inside them. "quit" from inside one ends the loop, answers first and
-closes the window once the loop has returned; a second start handed over while the menu is open
-reaches the application after the menu has closed."""
+"""Loops under the application's calls: the host's own (the tray menu, the program picker, the wait
+at the session's end), which it ends when the window closes, and one it neither counts nor can end
+(a plugin's dialog, the probe's `modal`). "quit" inside any of them answers first, and the window
+goes once the loop has returned; after "quit" nothing new starts, and a second start refused
+meanwhile becomes the instance. A second start handed over while the menu is open reaches the
+application after the menu has closed."""
+
+import re
 
 import shutil
 import threading
@@ -56,6 +60,15 @@ def desktop(wine, build_dir):
     return Desktop(wine, build_dir)
 
 
+@pytest.fixture(scope="module")
+def scheme(build_dir):
+    """The link scheme the build was configured with."""
+    cache = (build_dir / "CMakeCache.txt").read_text(errors="replace")
+    found = re.search(r"^TOVARIN_LINK_SCHEME:STRING=(.*)$", cache, re.MULTILINE)
+    assert found, "TOVARIN_LINK_SCHEME is not in the build's cache"
+    return found.group(1)
+
+
 def _host_with_tray(hosts, wine, desktop, data_dir):
     host = hosts.start(["--data-dir=" + data_dir])
     host.wait_state(lambda s: s.visible, what="a visible window")
@@ -73,58 +86,142 @@ def _open_menu(host, desktop):
     wait_until(desktop.menus, lambda m: len(m) == 1, what="the open menu")
 
 
-def _expect_quit_ended_everything(host, desktop, hwnd):
-    assert host.wait_exit(timeout=EXIT_TIMEOUT) == 0
+def _expect_quit_ended_everything(host, desktop, hwnd, timeout=EXIT_TIMEOUT):
+    assert host.wait_exit(timeout=timeout) == 0
     assert not desktop.icon_present(hwnd)
     assert host.probe.pending_events() == []
+    # No fault of the stand-in engine or its wrapper: nothing was destroyed under a call.
     assert host.stderr == ""
 
 
-def test_quit_inside_the_open_tray_menu(hosts, wine, desktop):
-    host, hwnd = _host_with_tray(hosts, wine, desktop, "modal-menu")
-    _open_menu(host, desktop)
+def _background(call):
+    """Runs `call` on a thread; the list it returns receives its result."""
+    results = []
+    thread = threading.Thread(target=lambda: results.append(call()), daemon=True)
+    thread.start()
+    return thread, results
+
+
+class TrayMenu:
+    """Counted: the host ends it (EndMenu) when the close comes."""
+    timeout = EXIT_TIMEOUT
+
+    def enter(self, host, desktop, hwnd):
+        _open_menu(host, desktop)
+
+    def after(self, host, desktop, hwnd):
+        assert desktop.menus() == []
+
+
+class ProgramPicker:
+    """Counted: the host closes the dialog, and the picker's call is answered with null."""
+    timeout = EXIT_TIMEOUT
+
+    def enter(self, host, desktop, hwnd):
+        self.thread, self.picked = _background(
+            lambda: host.probe.call("pickProgram", {"title": "Choose"}, timeout=30))
+        wait_until(lambda: desktop.dialogs(host.pid()), lambda d: len(d) == 1, what="the dialog")
+
+    def after(self, host, desktop, hwnd):
+        self.thread.join(30)
+        assert self.picked == [Success(None)]
+        assert desktop.dialogs(host.pid()) == []
+
+
+class SessionEndWait:
+    """Counted: the wait at the session's end, inside the system's WM_ENDSESSION."""
+    timeout = EXIT_TIMEOUT
+
+    def enter(self, host, desktop, hwnd):
+        self.thread, self.answers = _background(
+            lambda: host.probe.send(WM_ENDSESSION, 1, ENDSESSION_LOGOFF, timeout=30))
+        # The wait takes the icon away first.
+        wait_until(lambda: desktop.icon_present(hwnd), lambda present: not present,
+                   what="no icon")
+        assert self.thread.is_alive()
+
+    def after(self, host, desktop, hwnd):
+        self.thread.join(30)
+        assert self.answers == [0]
+
+
+class PluginDialog:
+    """Not counted, and the host cannot end it: a loop inside the engine's delivery of a call, as
+    a plugin's dialog runs one. The close waits for it."""
+    milliseconds = 2000
+    timeout = EXIT_TIMEOUT + milliseconds / 1000
+
+    def enter(self, host, desktop, hwnd):
+        self.loop = host.probe.modal(self.milliseconds)
+
+    def after(self, host, desktop, hwnd):
+        assert host.probe.modal_ended(self.loop)
+
+    def inside_after_quit(self, host):
+        # Answered from inside the loop: the window is still there under it.
+        assert host.probe.state().visible
+
+
+@pytest.mark.parametrize("loop", [TrayMenu, ProgramPicker, SessionEndWait, PluginDialog],
+                         ids=lambda c: c.__name__)
+def test_quit_inside_a_loop_ends_the_process_once_the_loop_has_returned(hosts, wine, desktop,
+                                                                        loop):
+    row = loop()
+    host, hwnd = _host_with_tray(hosts, wine, desktop, "modal-" + loop.__name__)
+    row.enter(host, desktop, hwnd)
 
     assert host.probe.call("quit") == Success(None)
+    if hasattr(row, "inside_after_quit"):
+        row.inside_after_quit(host)
 
-    _expect_quit_ended_everything(host, desktop, hwnd)
-    assert desktop.menus() == []
+    row.after(host, desktop, hwnd)
+    _expect_quit_ended_everything(host, desktop, hwnd, timeout=row.timeout)
 
 
-def test_quit_inside_the_open_program_picker_answers_the_picker_with_null(hosts, wine, desktop):
-    host, hwnd = _host_with_tray(hosts, wine, desktop, "modal-picker")
-    picked = []
-    picker = threading.Thread(
-        target=lambda: picked.append(host.probe.call("pickProgram", {"title": "Choose"},
-                                                     timeout=30)),
-        daemon=True)
-    picker.start()
-    wait_until(lambda: desktop.dialogs(host.pid()), lambda d: len(d) == 1, what="the dialog")
-
+def test_after_quit_nothing_new_starts(hosts, wine, desktop):
+    host, hwnd = _host_with_tray(hosts, wine, desktop, "modal-after-quit")
+    loop = host.probe.modal(2000)
     assert host.probe.call("quit") == Success(None)
 
-    picker.join(30)
-    assert picked == [Success(None)]
-    _expect_quit_ended_everything(host, desktop, hwnd)
+    # Inside the loop the window is still there, and the calls that would start something are
+    # answered without acting. Sent together, so that all run inside the loop.
+    replies = host.probe.calls_together([
+        ("pickProgram", {"title": "Choose"}),
+        ("openUrl", "https://example.com/"),
+        ("setTray", {"icon": wine.windows_path(host.dir / "tray.ico"), "items": ITEMS}),
+        ("notify", {"title": "t", "body": "b"}),
+        ("checkForUpdate", None),
+        ("downloadUpdate", None),
+    ])
+    assert replies[:4] == [Success(None)] * 4
+    assert [getattr(reply, "code", None) for reply in replies[4:]] == ["cancelled", "cancelled"]
     assert desktop.dialogs(host.pid()) == []
+    assert not desktop.icon_present(hwnd)
+
+    assert host.probe.modal_ended(loop)
+    _expect_quit_ended_everything(host, desktop, hwnd, timeout=EXIT_TIMEOUT + 2)
 
 
-def test_quit_during_the_wait_at_the_session_end(hosts, wine, desktop):
-    host, hwnd = _host_with_tray(hosts, wine, desktop, "modal-session")
-    answers = []
-    ending = threading.Thread(
-        target=lambda: answers.append(host.probe.send(WM_ENDSESSION, 1, ENDSESSION_LOGOFF,
-                                                      timeout=30)),
-        daemon=True)
-    ending.start()
-    # The wait takes the icon away first.
-    wait_until(lambda: desktop.icon_present(hwnd), lambda present: not present, what="no icon")
-    assert ending.is_alive()
-
+def test_a_link_start_while_the_instance_closes_becomes_the_instance(hosts, wine, desktop, scheme):
+    # A full path: the second start runs from a folder of its own.
+    data_dir = "C:\\Closing Instance"
+    host, hwnd = _host_with_tray(hosts, wine, desktop, data_dir)
+    loop = host.probe.modal(2000)
     assert host.probe.call("quit") == Success(None)
 
-    ending.join(30)
-    assert answers == [0]
-    _expect_quit_ended_everything(host, desktop, hwnd)
+    link = scheme + ":signin?code=1"
+    second = hosts.new()
+    second_thread, _ = _background(
+        lambda: second.start(["--data-dir=" + data_dir, "--link", link],
+                             cwd=wine.windows_path(second.dir)))
+
+    assert host.probe.modal_ended(loop)
+    _expect_quit_ended_everything(host, desktop, hwnd, timeout=EXIT_TIMEOUT + 2)
+    second_thread.join(30)
+    # The refused hand-over's arguments are the new instance's own.
+    assert second.args == ["--data-dir=" + data_dir, "--link", link]
+    assert second.probe.call("quit") == Success(None)
+    assert second.wait_exit() == 0
 
 
 def test_a_hand_over_while_the_menu_is_open_arrives_after_it_closes(hosts, wine, desktop):

@@ -164,8 +164,14 @@ def test_opened_links_reach_the_registered_program_verbatim(host, wine, build_di
     assert sorted(opened()) == sorted(received for _, received in accepted)
 
 
-def test_a_link_the_shell_cannot_open_fails(host, link_command):
+def test_a_link_the_shell_cannot_open_fails_without_a_window(host, wine, build_dir,
+                                                             link_command):
     link_command('"C:\\no such folder\\browser.exe" "%1"')
 
     for link in ("http://example.test/", "https://example.test/"):
         assert exchange(host.probe, "openUrl", link) == OPEN_FAILED
+    # The shell's own error box would be a dialog of the host's, owned by its window.
+    code, output = wine.run(["wine", str(built_tool(build_dir, "top_windows")), "#32770"],
+                            check=False)
+    assert code == 0
+    assert [line for line in output.splitlines() if line.split(" ")[1:2] == [str(host.pid())]] == []

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "binary_messenger_impl.h"
 #include "engine_test_support.h"
 #include "flutter/binary_messenger.h"
 #include "flutter/dart_project.h"
@@ -65,6 +66,34 @@ const FlutterDesktopMessageResponseHandle* RelayedResponseHandle(const RunningEn
     std::exit(kSetUpError);
   }
   return handle;
+}
+
+// Sends "x" on "echo.relay" through the wrapper's messenger; the application
+// relays it back to the host on the same channel, to whatever handles it
+// there, once the loop runs.
+void RelayThroughWrapper(flutter::FlutterViewController& controller, bool& handled) {
+  controller.engine()->messenger()->Send("echo.relay", AsBytes("x"), 1);
+  if (!test_support::PumpUntil([&handled] { return handled; })) {
+    std::exit(kSetUpError);
+  }
+}
+
+// A handler of the wrapper's messenger that, while it runs, sets the handler
+// of its own channel to `replacement` (empty: removes it).
+void ChangeHandlerWhileItRuns(flutter::BinaryMessageHandler replacement) {
+  Bundle bundle;
+  flutter::FlutterViewController controller(100, 100,
+                                            flutter::DartProject(bundle.folder().wstring()));
+  flutter::BinaryMessenger* messenger = controller.engine()->messenger();
+  bool handled = false;
+  messenger->SetMessageHandler(
+      "echo.relay",
+      [messenger, &handled, &replacement](const uint8_t*, size_t, flutter::BinaryReply reply) {
+        messenger->SetMessageHandler("echo.relay", std::move(replacement));
+        handled = true;
+        reply(nullptr, 0);
+      });
+  RelayThroughWrapper(controller, handled);
 }
 
 struct Case {
@@ -178,6 +207,36 @@ const Case kCases[] = {
          std::exit(kSetUpError);
        }
        FlutterDesktopMessengerSendResponse(second.messenger(), handle, nullptr, 0);
+     }},
+    {"handler replaced while it runs",
+     [] {
+       ChangeHandlerWhileItRuns(
+           [](const uint8_t*, size_t, flutter::BinaryReply reply) { reply(nullptr, 0); });
+     }},
+    {"handler removed while it runs", [] { ChangeHandlerWhileItRuns(nullptr); }},
+    {"message to a channel whose messenger is gone",
+     [] {
+       RunningEngine running;
+       {
+         flutter::BinaryMessengerImpl messenger(running.messenger());
+         messenger.SetMessageHandler(
+             "echo.relay",
+             [](const uint8_t*, size_t, flutter::BinaryReply reply) { reply(nullptr, 0); });
+       }
+       FlutterDesktopMessengerSend(running.messenger(), "echo.relay", AsBytes("x"), 1);
+       (void)test_support::PumpUntil([] { return false; });
+     }},
+    {"engine destroyed from inside its own call",
+     [] {
+       static RunningEngine* running = new RunningEngine();
+       FlutterDesktopMessengerSetCallback(
+           running->messenger(), "echo.relay",
+           [](FlutterDesktopMessengerRef, const FlutterDesktopMessage*, void*) {
+             FlutterDesktopViewControllerDestroy(running->Release());
+           },
+           nullptr);
+       FlutterDesktopMessengerSend(running->messenger(), "echo.relay", AsBytes("x"), 1);
+       (void)test_support::PumpUntil([] { return false; });
      }},
     {"null properties", [] { FlutterDesktopEngineCreate(nullptr); }},
     {"texture registrar",

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "common/modal_loops.h"
@@ -28,13 +29,13 @@ class InsideLoop {
              std::function<void()> act,
              std::function<void()> give_up)
       : showing_(std::move(showing)), act_(std::move(act)), give_up_(std::move(give_up)) {
-    Active() = this;
     timer_ = ::SetTimer(nullptr, 0, kTickMilliseconds, &InsideLoop::OnTimer);
     EXPECT_NE(timer_, 0u);
+    Active()[timer_] = this;
   }
   ~InsideLoop() {
     (void)::KillTimer(nullptr, timer_);
-    Active() = nullptr;
+    Active().erase(timer_);
   }
   InsideLoop(const InsideLoop&) = delete;
   InsideLoop& operator=(const InsideLoop&) = delete;
@@ -42,14 +43,16 @@ class InsideLoop {
   bool acted() const { return acted_; }
 
  private:
-  static InsideLoop*& Active() {
-    static InsideLoop* active = nullptr;
+  // By thread timer: several may wait at once, each for its own moment.
+  static std::map<UINT_PTR, InsideLoop*>& Active() {
+    static std::map<UINT_PTR, InsideLoop*> active;
     return active;
   }
 
-  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (InsideLoop* self = Active()) {
-      self->Tick();
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    const auto found = Active().find(timer);
+    if (found != Active().end()) {
+      found->second->Tick();
     }
   }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "runner/message_loop.h"
+
 namespace test_support {
 
 inline bool DispatchOne() {
@@ -14,8 +16,8 @@ inline bool DispatchOne() {
   if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     return false;
   }
-  ::TranslateMessage(&message);
-  ::DispatchMessageW(&message);
+  // As the process's loop dispatches: what a close marked goes after it.
+  DispatchTopLevel(message);
   return true;
 }
 
@@ -23,6 +25,7 @@ inline bool DispatchOne() {
 inline void PumpPending() {
   while (DispatchOne()) {
   }
+  RunIdleTeardowns();
 }
 
 // Runs the loop until `done` holds; false when it still does not after five
@@ -36,6 +39,7 @@ inline bool PumpUntil(const std::function<bool()>& done) {
       return false;
     }
     if (!DispatchOne()) {
+      RunIdleTeardowns();
       // Woken early by any input; the timeout only bounds the wait.
       (void)::MsgWaitForMultipleObjects(0, nullptr, FALSE, kIdleWaitMilliseconds, QS_ALLINPUT);
     }

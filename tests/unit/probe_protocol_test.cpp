@@ -169,6 +169,30 @@ TEST(ProbeProtocolTest, ParsesMenuPaths) {
   }
 }
 
+TEST(ProbeProtocolTest, ParsesModalDurations) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"modal 1 0", 0u},
+      {"modal 2 1500", 1500u},
+      {"modal 3 60000", 60000u},
+      // Longer would only hide a test that forgot to end the loop.
+      {"modal 4 60001", std::nullopt},
+      {"modal 5 01", std::nullopt},
+      {"modal 6 -1", std::nullopt},
+      {"modal 7", std::nullopt},
+      {"modal 8 1 2", std::nullopt},
+  };
+  for (const auto& [line, milliseconds] : cases) {
+    SCOPED_TRACE(line);
+    const ParsedLine parsed = ParseLine(line);
+    ASSERT_TRUE(parsed.id.has_value());
+    EXPECT_EQ(parsed.command.has_value(), milliseconds.has_value());
+    if (parsed.command && milliseconds) {
+      EXPECT_EQ(parsed.command->verb, Verb::kModal);
+      EXPECT_EQ(parsed.command->milliseconds, *milliseconds);
+    }
+  }
+}
+
 TEST(ProbeProtocolTest, ParsesCrashKinds) {
   const std::pair<const char*, std::optional<CrashKind>> cases[] = {
       {"crash 1 access-violation", CrashKind::kAccessViolation},

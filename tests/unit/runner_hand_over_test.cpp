@@ -203,6 +203,10 @@ TEST(RunnerHandOverTest, DeliversToTheHandOverWindowWithoutABroadcast) {
 
 TEST(RunnerHandOverTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
   ActivationCatcher catcher;
+  // The instance runs (an older build, or one still starting): it holds its
+  // mutex.
+  const InstanceClaim running = ClaimInstance(kInstanceId);
+  ASSERT_TRUE(running.is_running_instance);
   {
     SCOPED_TRACE("no window");
     EXPECT_EQ(HandOffToRunningInstance(kInstanceId, kFirst, 0), HandOff::kBroadcast);
@@ -229,7 +233,35 @@ TEST(RunnerHandOverTest, BroadcastsWhenNoWindowAppearsOrTheHandOverIsRefused) {
   }
 }
 
+TEST(RunnerHandOverTest, AClosingInstanceRefusesAndTheSecondStartTakesItsPlace) {
+  ActivationCatcher catcher;
+  {
+    const InstanceClaim running = ClaimInstance(kInstanceId);
+    ASSERT_TRUE(running.is_running_instance);
+    HandOverWindow window(kInstanceId);
+    std::vector<HandOver> received;
+    window.SetReceiver([&received](const HandOver& hand_over) { received.push_back(hand_over); });
+    // What the application's "quit" does.
+    window.Refuse();
+
+    EXPECT_EQ(Send(window.Handle(), kSecond), kHandOverClosing);
+    EXPECT_EQ(HandOffToRunningInstance(kInstanceId, kFirst, 0), HandOff::kInstanceClosing);
+    EXPECT_TRUE(received.empty());
+    // While the instance is there, the wait gives up.
+    EXPECT_FALSE(WaitForInstanceToEnd(kInstanceId, 100));
+  }
+  // Once it has gone there is nothing to wait for, and a start that finds no
+  // window any more takes its place instead of broadcasting.
+  EXPECT_TRUE(WaitForInstanceToEnd(kInstanceId, 0));
+  EXPECT_EQ(HandOffToRunningInstance(kInstanceId, kFirst, kHandOverFindTimeoutMs),
+            HandOff::kInstanceClosing);
+  EXPECT_EQ(catcher.Count(kInstanceId), 0) << "a refusal of a closing instance broadcasts nothing";
+}
+
 TEST(RunnerHandOverTest, KeepsLookingForAWindowThatAppearsLate) {
+  // The instance runs; its window comes late.
+  const InstanceClaim running = ClaimInstance(kInstanceId);
+  ASSERT_TRUE(running.is_running_instance);
   HANDLE created_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE done_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   UniqueKernelHandle created(created_event);

@@ -406,6 +406,48 @@ TEST_F(UpdateEngineTest, AFailedDownloadLeavesNothingBehind) {
   EXPECT_TRUE(NewDownloadFolders().empty());
 }
 
+TEST_F(UpdateEngineTest, AVerificationReadsNoFurtherChunkOnceCancelled) {
+  // Five chunks of the read-back.
+  const std::string installer(5 * 64 * 1024, 'i');
+  const std::vector<uint8_t> sha256 = Sha256Of(installer);
+  Sha256Digest digest{};
+  std::copy(sha256.begin(), sha256.end(), digest.begin());
+  const auto verify = [&](const std::function<bool()>& cancelled) {
+    uint32_t error = 0;
+    std::unique_ptr<PartFile> file = PartFile::Create(updates_folder_, &error);
+    EXPECT_TRUE(file) << error;
+    if (!file) {
+      return std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError>(UpdateError{});
+    }
+    EXPECT_TRUE(
+        file->Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(), &error))
+        << error;
+    return file->Verify(installer.size(), digest, cancelled);
+  };
+
+  // The quit's cancel arrives while the first chunk is held.
+  int chunks = 0;
+  const auto cancelled = verify([&chunks] {
+    ++chunks;
+    return true;
+  });
+  ASSERT_TRUE(std::holds_alternative<UpdateError>(cancelled));
+  EXPECT_EQ(std::get<UpdateError>(cancelled).code, UpdateErrorCode::kCancelled);
+  EXPECT_EQ(chunks, 1);
+  EXPECT_TRUE(NewDownloadFolders().empty());
+
+  // Left alone, the same bytes verify to the end.
+  chunks = 0;
+  auto verified = verify([&chunks] {
+    ++chunks;
+    return false;
+  });
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VerifiedInstaller>>(verified));
+  EXPECT_EQ(chunks, 5);
+  std::get<std::unique_ptr<VerifiedInstaller>>(verified).reset();
+  EXPECT_TRUE(NewDownloadFolders().empty());
+}
+
 TEST_F(UpdateEngineTest, CancelStopsAStalledDownload) {
   const TestSigningKey key;
   Updater& updater =

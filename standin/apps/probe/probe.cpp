@@ -15,6 +15,36 @@ struct PendingReply {
   uint64_t id;
 };
 
+struct PendingModal {
+  std::weak_ptr<Probe> probe;
+  uint64_t id;
+  uint32_t milliseconds;
+};
+
+// A plugin's dialog, as far as the thread sees it: the thread's messages run
+// here for `milliseconds`, whatever they do. The quit message is put back for
+// the loop outside.
+void RunNestedLoop(uint32_t milliseconds) {
+  const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
+  for (;;) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) {
+      return;
+    }
+    (void)::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+}
+
 }  // namespace
 
 Probe::Probe(const StandinHostApi* host) : host_(host) {}
@@ -109,7 +139,7 @@ bool Probe::Receive(bool until_drained) {
 }
 
 void Probe::AnswerPendingLines() {
-  while (socket_ && host_ != nullptr) {
+  while (socket_ && host_ != nullptr && !lines_held_) {
     const auto line = lines_.Next();
     if (!line) {
       return;
@@ -151,6 +181,17 @@ std::optional<std::string> Probe::Execute(const Command& command) {
       return FormatOk(id);
     case Verb::kMenu:
       return chooser_.Arm(command.menu_path) ? FormatOk(id) : FormatError(id);
+    case Verb::kModal: {
+      // Nobody on the host's side handles the channel, so the engine answers
+      // it empty itself: the loop runs inside that delivery, with the
+      // engine's frames under it, as under a plugin's method handler.
+      auto pending =
+          std::make_unique<PendingModal>(PendingModal{weak_from_this(), id, command.milliseconds});
+      lines_held_ = true;
+      host_->send(host_->engine, kModalChannel, nullptr, 0, &Probe::OnModalDelivery,
+                  pending.release());
+      return std::nullopt;
+    }
     case Verb::kCrash:
       if (command.crash != CrashKind::kThrow) {
         CrashNow(command.crash);
@@ -204,6 +245,19 @@ void Probe::OnReply(const uint8_t* data, size_t size, void* user_data) {
   const std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(user_data));
   if (const auto probe = pending->probe.lock()) {
     probe->Write(FormatReply(pending->id, data, size));
+  }
+}
+
+void Probe::OnModalDelivery(const uint8_t* /*data*/, size_t /*size*/, void* user_data) {
+  const std::unique_ptr<PendingModal> pending(static_cast<PendingModal*>(user_data));
+  if (const auto probe = pending->probe.lock()) {
+    // What the driver sent after `modal` runs from here on, inside the loop.
+    probe->lines_held_ = false;
+    probe->AnswerPendingLines();
+  }
+  RunNestedLoop(pending->milliseconds);
+  if (const auto probe = pending->probe.lock()) {
+    probe->Write(FormatOk(pending->id));
   }
 }
 

@@ -45,6 +45,8 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
 
  private:
   static void OnReply(const uint8_t* data, size_t size, void* user_data);
+  // The engine's delivery of the empty answer that `modal` waits for.
+  static void OnModalDelivery(const uint8_t* data, size_t size, void* user_data);
   static void OnHostMessage(const char* channel,
                             const uint8_t* data,
                             size_t size,
@@ -75,6 +77,9 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   // loops or sent messages of the commands they run.
   int answering_depth_ = 0;
   bool released_ = false;
+  // Set by `modal` until its loop runs: the lines that follow it are answered
+  // inside the loop.
+  bool lines_held_ = false;
   // Armed by `crash ID throw`: the next event from the host makes the handler throw.
   bool throw_on_next_event_ = false;
 };

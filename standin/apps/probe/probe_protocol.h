@@ -155,7 +155,8 @@ enum class Verb {
   kPing,
   kRelease,
   kMenu,
-  kCrash
+  kCrash,
+  kModal
 };
 
 // What `crash` does in the host's process: fault on a null pointer, recurse until the stack is
@@ -194,9 +195,16 @@ struct Command {
   std::vector<uint32_t> menu_path;
   // kCrash.
   CrashKind crash = CrashKind::kAccessViolation;
+  // kModal: how long the nested loop runs.
+  uint32_t milliseconds = 0;
 };
 
 inline constexpr char kDesktopChannel[] = "app/desktop";
+// `modal` sends on this channel, which the host leaves alone, and runs its
+// loop inside the engine's delivery of the answer.
+inline constexpr char kModalChannel[] = "probe/modal";
+// A minute: longer would only hide a test that forgot to end it.
+inline constexpr uint64_t kMaxModalMilliseconds = 60000;
 
 // A menu path: "0", or entry numbers from 1 joined by '.' ("4.1" is the
 // first entry of the fourth entry's submenu). "0" gives an empty path.
@@ -242,7 +250,7 @@ inline constexpr VerbSyntax kVerbs[] = {
     {"send", Verb::kSend, 5},     {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
     {"minmax", Verb::kMinMax, 2}, {"fonts", Verb::kFonts, 2},     {"frames", Verb::kFrames, 2},
     {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
-    {"menu", Verb::kMenu, 3},     {"crash", Verb::kCrash, 3},
+    {"menu", Verb::kMenu, 3},     {"crash", Verb::kCrash, 3},     {"modal", Verb::kModal, 3},
 };
 
 // Fills the verb's own fields (from the third on); false when one is bad.
@@ -298,6 +306,14 @@ inline bool ParseArguments(const std::vector<std::string_view>& fields, Command&
         return false;
       }
       command.crash = *kind;
+      return true;
+    }
+    case Verb::kModal: {
+      const auto milliseconds = ParseUnsigned(fields[2], kMaxModalMilliseconds);
+      if (!milliseconds) {
+        return false;
+      }
+      command.milliseconds = static_cast<uint32_t>(*milliseconds);
       return true;
     }
     case Verb::kState:

@@ -228,6 +228,29 @@ class ProbeConnection:
         (entries counted from 1, separators included), or "0" to dismiss it with Esc."""
         self.request("menu", path)
 
+    def modal(self, milliseconds):
+        """Starts a nested message loop of `milliseconds` inside the engine's delivery of a call
+        into the app, as a plugin's dialog would run one, and returns at once; the lines sent
+        after it are answered from inside the loop. `modal_ended` waits for its end."""
+        with self._cond:
+            request_id = str(self._next_id)
+            self._next_id += 1
+        line = "modal %s %d" % (request_id, milliseconds)
+        self.transcript.append("> " + line)
+        self.socket.sendall(line.encode("ascii") + b"\n")
+        return request_id
+
+    def modal_ended(self, request_id, timeout=30):
+        """Waits for the `ok` of the `modal` whose id `modal` gave."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while request_id not in self._responses:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self._closed:
+                    raise ProbeError("the modal loop %s never answered" % request_id)
+                self._cond.wait(remaining)
+            return self._responses.pop(request_id)[0] == "ok"
+
     def crash(self, kind):
         """Crashes the host's process from inside it: "access-violation", "stack-overflow" and
         "abort" at once, with no answer; "throw" is answered, then the probe throws out of its
