@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runner/desktop_parts.h"
+#include "runner/project_plugins.h"
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
@@ -36,6 +37,7 @@ bool FlutterWindow::OnCreated() {
     controller_.reset();
     return false;
   }
+  RegisterProjectPlugins(*controller_->engine());
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
                                           instance_id_, modal_loops_, update_settings_, arguments_);
   SetContent(controller_->view()->GetNativeWindow());
