@@ -6,6 +6,8 @@ the engine at "quit", and a second start maps neither the engine library nor a p
 
 import re
 
+from channel_support import instance_id
+from diagnostics_support import fields, forget_log, log_texts
 from harness import codec
 from harness.codec import MethodCall, Success
 
@@ -63,8 +65,10 @@ def test_plugin_delegate_runs_after_the_host_parts(plugin_hosts):
     assert host.probe.state().visible
 
 
-def test_plugin_goes_with_the_engine_at_quit(plugin_hosts):
-    host = plugin_hosts.start(["--data-dir=plugin quit"])
+def test_plugin_goes_with_the_engine_at_quit(wine, plugin_hosts):
+    data_dir = "C:\\plugin quit"
+    forget_log(wine, instance_id(data_dir))
+    host = plugin_hosts.start(["--data-dir=" + data_dir])
     host.wait_state(lambda s: s.visible, what="a visible window")
     assert _plugin(host, "seen") == Success(codec.Int32(0))
     assert DESTROYED not in host.stderr
@@ -74,6 +78,11 @@ def test_plugin_goes_with_the_engine_at_quit(plugin_hosts):
     # Once, and its "goingAway" on the stopped engine was dropped without a fault.
     assert host.stderr.splitlines().count(DESTROYED) == 1
     assert "flutter_windows:" not in host.stderr
+    # Registered once the engine ran, before the engine's start was logged.
+    events = [fields(text) for text in log_texts(wine, instance_id(data_dir))]
+    assert ("plugins-registered", {"count": "1"}) in events
+    assert events.index(("plugins-registered", {"count": "1"})) < [e[0] for e in events].index(
+        "engine-started")
 
 
 def test_second_start_maps_neither_the_engine_nor_a_plugin(plugin_hosts):
