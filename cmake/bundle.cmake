@@ -19,10 +19,11 @@
 # The binaries built here are stripped, as the installer ships them; their
 # debug information goes to build/debug/<dir>/ (cmake/strip_binary.cmake).
 # Binaries that come from elsewhere (an engine SDK's DLL, a compiled
-# application) are copied as they are, and so are a Flutter project's plug-in
-# libraries and the libraries they bundle (the global properties
-# TOVARIN_PLUGIN_FILES and TOVARIN_PLUGIN_TARGETS, set by engine/plugins/),
-# which go beside the executable.
+# application) are copied as they are. A Flutter project's plug-in DLLs (the
+# global property TOVARIN_PLUGIN_TARGETS, set by engine/plugins/) are stripped
+# too, and the libraries the plug-ins bundle (TOVARIN_PLUGIN_BUNDLED_LIBRARIES,
+# often prebuilt, possibly signed) copied as they are; all go beside the
+# executable.
 
 # The COMMAND that puts one binary into a bundle: stripped with the GNU tools,
 # copied as linked without them (MSVC keeps its debug information in PDBs).
@@ -87,11 +88,17 @@ function(tovarin_add_bundle dir app)
     set(copy_engine_assets COMMAND ${CMAKE_COMMAND} -E copy_directory ${TOVARIN_ENGINE_ASSETS}
                                    ${out}/data/flutter_assets)
   endif()
-  get_property(plugin_files GLOBAL PROPERTY TOVARIN_PLUGIN_FILES)
+  get_property(plugin_files GLOBAL PROPERTY TOVARIN_PLUGIN_BUNDLED_LIBRARIES)
   get_property(plugin_targets GLOBAL PROPERTY TOVARIN_PLUGIN_TARGETS)
   set(copy_plugins "")
+  foreach(plugin IN LISTS plugin_targets)
+    _tovarin_bundle_binary(place_plugin $<TARGET_FILE:${plugin}>
+                           ${out}/$<TARGET_FILE_NAME:${plugin}>
+                           ${debug}/$<TARGET_FILE_NAME:${plugin}>.debug)
+    list(APPEND copy_plugins ${place_plugin})
+  endforeach()
   if(plugin_files)
-    set(copy_plugins COMMAND ${CMAKE_COMMAND} -E copy_if_different ${plugin_files} ${out}/)
+    list(APPEND copy_plugins COMMAND ${CMAKE_COMMAND} -E copy_if_different ${plugin_files} ${out}/)
   endif()
   set(engine_depends ${TOVARIN_ENGINE_DLL_TARGET})
   if(NOT engine_depends)
