@@ -13,6 +13,9 @@ from harness.codec import MethodCall, Success
 
 PLUGIN_CHANNEL = "tovarin_test"
 PLUGIN_LIBRARIES = {"tovarin_test_plugin.dll", "tovarin_test_bundled.dll"}
+# The FFI plug-in's library: in the bundle, beside the executable, but opened only by the
+# application itself.
+FFI_LIBRARY = "tovarin_ffi.dll"
 ENGINE_LIBRARY = "flutter_windows.dll"
 PLUGIN_MESSAGE = 0x8000 + 0x77
 PLUGIN_ANSWER = 0x7E57
@@ -91,6 +94,9 @@ def test_second_start_maps_neither_the_engine_nor_a_plugin(plugin_hosts):
     first.wait_state(lambda s: s.visible, what="a visible window")
     # The trace shows the libraries when they are mapped: the first start maps them all.
     assert PLUGIN_LIBRARIES | {ENGINE_LIBRARY} <= _mapped(first)
+
+    assert FFI_LIBRARY not in _mapped(first)
+    assert (first.bundle / FFI_LIBRARY).is_file()
 
     second = plugin_hosts.new()
     second.start(["--data-dir=plugin modules"], probe=False, env={"WINEDEBUG": "+loaddll"})
