@@ -19,7 +19,11 @@
 # The binaries built here are stripped, as the installer ships them; their
 # debug information goes to build/debug/<dir>/ (cmake/strip_binary.cmake).
 # Binaries that come from elsewhere (an engine SDK's DLL, a compiled
-# application) are copied as they are.
+# application) are copied as they are. A Flutter project's plug-in DLLs (the
+# global property TOVARIN_PLUGIN_TARGETS, set by engine/plugins/) are stripped
+# too, and the libraries the plug-ins bundle (TOVARIN_PLUGIN_BUNDLED_LIBRARIES,
+# often prebuilt, possibly signed) copied as they are; all go beside the
+# executable.
 
 # The COMMAND that puts one binary into a bundle: stripped with the GNU tools,
 # copied as linked without them (MSVC keeps its debug information in PDBs).
@@ -84,6 +88,18 @@ function(tovarin_add_bundle dir app)
     set(copy_engine_assets COMMAND ${CMAKE_COMMAND} -E copy_directory ${TOVARIN_ENGINE_ASSETS}
                                    ${out}/data/flutter_assets)
   endif()
+  get_property(plugin_files GLOBAL PROPERTY TOVARIN_PLUGIN_BUNDLED_LIBRARIES)
+  get_property(plugin_targets GLOBAL PROPERTY TOVARIN_PLUGIN_TARGETS)
+  set(copy_plugins "")
+  foreach(plugin IN LISTS plugin_targets)
+    _tovarin_bundle_binary(place_plugin $<TARGET_FILE:${plugin}>
+                           ${out}/$<TARGET_FILE_NAME:${plugin}>
+                           ${debug}/$<TARGET_FILE_NAME:${plugin}>.debug)
+    list(APPEND copy_plugins ${place_plugin})
+  endforeach()
+  if(plugin_files)
+    list(APPEND copy_plugins COMMAND ${CMAKE_COMMAND} -E copy_if_different ${plugin_files} ${out}/)
+  endif()
   set(engine_depends ${TOVARIN_ENGINE_DLL_TARGET})
   if(NOT engine_depends)
     set(engine_depends ${TOVARIN_ENGINE_DLL})
@@ -94,11 +110,12 @@ function(tovarin_add_bundle dir app)
     ${place_host}
     ${place_engine}
     ${copy_app}
+    ${copy_plugins}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOVARIN_ENGINE_ICU_DATA} ${out}/data/icudtl.dat
     ${copy_engine_assets}
     ${copy_app_assets}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${host} ${app_depends} ${engine_depends} ${TOVARIN_ENGINE_ICU_DATA} ${app_assets}
+    DEPENDS ${host} ${app_depends} ${engine_depends} ${plugin_targets} ${plugin_files} ${TOVARIN_ENGINE_ICU_DATA} ${app_assets}
             ${CMAKE_SOURCE_DIR}/cmake/strip_binary.cmake
     COMMENT "Laying out ${dir}"
     VERBATIM)

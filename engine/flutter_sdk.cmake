@@ -17,6 +17,8 @@ set(TOVARIN_FLUTTER_SDK "" CACHE PATH "Flutter SDK folder (windows/flutter/ephem
 set(TOVARIN_APP_AOT "" CACHE FILEPATH "The application's compiled library, bundled as data/app.so")
 set(TOVARIN_APP_FLUTTER_ASSETS "" CACHE PATH
     "The application's flutter_assets folder, bundled as data/flutter_assets")
+set(TOVARIN_FLUTTER_PROJECT "" CACHE PATH
+    "A Flutter project's root: its plug-ins are built and registered (engine/plugins/)")
 
 if(NOT TOVARIN_FLUTTER_SDK)
   message(FATAL_ERROR "TOVARIN_ENGINE=flutter needs TOVARIN_FLUTTER_SDK, the Flutter SDK folder")
@@ -24,7 +26,13 @@ endif()
 get_filename_component(sdk "${TOVARIN_FLUTTER_SDK}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/flutter_sdk_layout.cmake)
-tovarin_check_flutter_sdk("${sdk}")
+if(TOVARIN_FLUTTER_PROJECT)
+  get_filename_component(TOVARIN_FLUTTER_PROJECT "${TOVARIN_FLUTTER_PROJECT}" ABSOLUTE
+                         BASE_DIR "${PROJECT_SOURCE_DIR}")
+  tovarin_check_flutter_sdk("${sdk}" WITH_PLUGINS)
+else()
+  tovarin_check_flutter_sdk("${sdk}")
+endif()
 if(TOVARIN_APP_AOT AND NOT EXISTS "${TOVARIN_APP_AOT}")
   message(FATAL_ERROR "TOVARIN_APP_AOT ${TOVARIN_APP_AOT} does not exist")
 endif()
@@ -57,3 +65,9 @@ set(TOVARIN_ENGINE_DLL "${sdk}/flutter_windows.dll" PARENT_SCOPE)
 set(TOVARIN_ENGINE_DLL_TARGET "" PARENT_SCOPE)
 set(TOVARIN_ENGINE_ICU_DATA "${sdk}/icudtl.dat" PARENT_SCOPE)
 set(TOVARIN_ENGINE_ASSETS "${TOVARIN_APP_FLUTTER_ASSETS}" PARENT_SCOPE)
+
+if(TOVARIN_FLUTTER_PROJECT)
+  set(TOVARIN_FLUTTER_SDK_DIR "${sdk}")
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/plugins ${CMAKE_BINARY_DIR}/plugins)
+  set(TOVARIN_PLUGIN_REGISTRANT tovarin_plugin_registrant PARENT_SCOPE)
+endif()

@@ -1,7 +1,9 @@
 # The files a Flutter SDK folder must hold for the host to be built against
 # it (see flutter_sdk.cmake). Included by flutter_sdk.cmake, or run alone:
-#   cmake -DSDK=<folder> -P flutter_sdk_layout.cmake
+#   cmake -DSDK=<folder> [-DWITH_PLUGINS=WITH_PLUGINS] -P flutter_sdk_layout.cmake
 # which fails, naming the first missing file, as configuring does.
+# With WITH_PLUGINS (a build with TOVARIN_FLUTTER_PROJECT) the wrapper's
+# plug-in registrar is required too.
 function(tovarin_check_flutter_sdk sdk)
   set(required flutter_windows.dll flutter_windows.dll.lib icudtl.dat flutter_export.h
                flutter_messenger.h flutter_plugin_registrar.h flutter_texture_registrar.h
@@ -14,6 +16,12 @@ function(tovarin_check_flutter_sdk sdk)
                  method_channel method_result standard_method_codec)
     list(APPEND required cpp_client_wrapper/include/flutter/${header}.h)
   endforeach()
+  if(ARGV1 STREQUAL "WITH_PLUGINS")
+    list(APPEND required cpp_client_wrapper/plugin_registrar.cc)
+    foreach(header plugin_registrar plugin_registrar_windows plugin_registry)
+      list(APPEND required cpp_client_wrapper/include/flutter/${header}.h)
+    endforeach()
+  endif()
   foreach(file IN LISTS required)
     if(NOT EXISTS "${sdk}/${file}")
       message(FATAL_ERROR "TOVARIN_FLUTTER_SDK ${sdk} lacks ${file}")
@@ -22,5 +30,5 @@ function(tovarin_check_flutter_sdk sdk)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  tovarin_check_flutter_sdk("${SDK}")
+  tovarin_check_flutter_sdk("${SDK}" ${WITH_PLUGINS})
 endif()

@@ -5,6 +5,7 @@
 
 #include "runner/desktop_parts.h"
 #include "runner/message_loop.h"
+#include "runner/project_plugins.h"
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
                              uint64_t instance_id,
@@ -37,6 +38,7 @@ bool FlutterWindow::OnCreated() {
     controller_.reset();
     return false;
   }
+  RegisterProjectPlugins(*controller_->engine());
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
                                           instance_id_, modal_loops_, update_settings_, arguments_);
   // A second start that comes now would hand its arguments to an application

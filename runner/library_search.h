@@ -1,4 +1,5 @@
-// Where the host's own library loads look. The engine library sits beside the executable; every
+// Where the host's own library loads look. The engine library and a Flutter project's plug-in
+// libraries (`<plugin>_plugin.dll`, delay-loaded too) sit beside the executable; every
 // other library the host loads late (the delay-loaded system libraries) comes from the system
 // folder only. Neither search takes the working directory or PATH, and a system library is never
 // taken from the install folder, which the user can write to.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """./dev run: the host with the demo application, in the same Wine session set-up as the tests.
 
-    /usr/bin/python3 scripts/run_host.py [HOST ARGUMENTS...]
+    /usr/bin/python3 scripts/run_host.py [--keep] [HOST ARGUMENTS...]
 
 With a usable X display the host runs on it until "Quit" is chosen in its tray menu, and its exit
 code becomes this script's. Without one, the session starts an Xvfb and the demo tours every
@@ -10,8 +10,12 @@ a balloon, and quits; the screenshots end up as PNG files in <build>/screenshots
 code and the path of its log (the demo's calls, replies and events) are reported; a tour that
 timed out in a step or left a screenshot out ends with 1. Build first; TOVARIN_BUILD_DIR names the
 build folder.
+
+The Wine prefix is temporary and goes at the end, with the host's own log and crash dumps in it;
+`--keep` keeps it and prints where they are.
 """
 
+import getpass
 import os
 import shutil
 import subprocess
@@ -80,7 +84,19 @@ def run_headless(session, argv, build_dir):
     return 1 if timed_out or missing else 0
 
 
+def print_kept(session):
+    """Where the host's log and crash dumps are in the kept prefix."""
+    local = session.prefix / "drive_c" / "users" / getpass.getuser() / "AppData" / "Local"
+    print("dev: the Wine prefix is kept: %s" % session.prefix)
+    print("dev: the host's log: %s" % (local / "Tovarin" / "logs"))
+    print("dev: crash dumps (if any): %s" % (local / "Tovarin" / "crashes"))
+    print("dev: remove %s when done" % session.root)
+
+
 def main(argv):
+    keep = bool(argv) and argv[0] == "--keep"
+    if keep:
+        argv = argv[1:]
     build_dir = Path(os.environ.get("TOVARIN_BUILD_DIR", REPO / "build")).resolve()
     exe = build_dir / "bundle" / "tovarin.exe"
     if not exe.exists():
@@ -89,7 +105,7 @@ def main(argv):
     display = usable_display()
     session = None
     try:
-        session = WineSession.create(display=display, name="wine-run")
+        session = WineSession.create(keep=keep, display=display, name="wine-run")
         host_argv = ["wine", str(exe), *argv]
         if display is not None:
             return run_attached(session, host_argv)
@@ -103,6 +119,8 @@ def main(argv):
     finally:
         if session is not None:
             session.close()
+            if keep:
+                print_kept(session)
 
 
 if __name__ == "__main__":

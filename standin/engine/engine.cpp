@@ -9,6 +9,7 @@
 #include "consumed_messages.h"
 #include "host_api.h"
 #include "paths.h"
+#include "plugin_registrar.h"
 #include "standin_engine.h"
 #include "window_class.h"
 
@@ -109,6 +110,12 @@ std::unique_ptr<FlutterDesktopEngine> FlutterDesktopEngine::Create(
 
 FlutterDesktopEngine::~FlutterDesktopEngine() {
   Stop();
+  // The view is gone and the stopped engine takes no sends; the plug-ins
+  // may still remove their channel handlers.
+  if (plugin_registrar_) {
+    plugin_registrar_->RunDestructionHandlers();
+    plugin_registrar_.reset();
+  }
   if (messenger_ != nullptr) {
     // Waits for an answer being sent from another thread; from here on the
     // messenger is unavailable, and it lives on while anyone holds it.
@@ -118,6 +125,13 @@ FlutterDesktopEngine::~FlutterDesktopEngine() {
   if (parking_window_) {
     SetWindowLongPtrW(parking_window_.get(), GWLP_USERDATA, 0);
   }
+}
+
+FlutterDesktopPluginRegistrar* FlutterDesktopEngine::plugin_registrar() {
+  if (!plugin_registrar_) {
+    plugin_registrar_.reset(new FlutterDesktopPluginRegistrar(this));
+  }
+  return plugin_registrar_.get();
 }
 
 bool FlutterDesktopEngine::Consumes(UINT message) const {

@@ -48,6 +48,8 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
   void Stop();
 
   FlutterDesktopMessengerRef messenger() { return messenger_; }
+  // Made on first use; it lives as long as the engine.
+  FlutterDesktopPluginRegistrar* plugin_registrar();
   FlutterDesktopView* view() { return view_.get(); }
 
   void ScheduleFrame();
@@ -142,6 +144,7 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
 
   standin::UniqueWindow parking_window_;
   std::unique_ptr<FlutterDesktopView> view_;
+  std::unique_ptr<FlutterDesktopPluginRegistrar> plugin_registrar_;
   standin::AppLibrary app_library_;
   StandinApp app_{};
   bool running_ = false;

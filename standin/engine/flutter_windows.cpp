@@ -5,6 +5,7 @@
 
 #include "engine.h"
 #include "handles.h"
+#include "plugin_registrar.h"
 
 struct FlutterDesktopViewController : standin::HandleObject<standin::HandleKind::kViewController> {
   std::unique_ptr<FlutterDesktopEngine> engine;
@@ -92,20 +93,22 @@ void FlutterDesktopViewControllerForceRedraw(FlutterDesktopViewControllerRef con
 
 bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
     FlutterDesktopViewControllerRef controller,
-    HWND /*hwnd*/,
+    HWND hwnd,
     UINT message,
-    WPARAM /*wparam*/,
-    LPARAM /*lparam*/,
+    WPARAM wparam,
+    LPARAM lparam,
     LRESULT* result) {
+  FlutterDesktopEngine* engine = standin::Checked(controller, __func__)->engine.get();
   // The view keeps no state tied to the top-level window: it has no text
   // input, accessibility tree or DPI-dependent layout of its own, and resizes
   // reach it through WM_SIZE once the host moves it. Only the messages a test
-  // chose are taken, as the real engine takes some.
-  if (!standin::Checked(controller, __func__)->engine->Consumes(message)) {
-    return false;
+  // chose are taken, as the real engine takes some; its own handling comes
+  // before the plug-ins' delegates.
+  if (engine->Consumes(message)) {
+    *result = 0;
+    return true;
   }
-  *result = 0;
-  return true;
+  return engine->plugin_registrar()->OfferToDelegates(hwnd, message, wparam, lparam, result);
 }
 
 HWND FlutterDesktopViewGetHWND(FlutterDesktopViewRef view) {

@@ -72,6 +72,10 @@ const char* KindName(HandleKind kind) {
       return "view controller";
     case HandleKind::kView:
       return "view";
+    case HandleKind::kPluginRegistrar:
+      return "plugin registrar";
+    case HandleKind::kTextureRegistrar:
+      return "texture registrar";
   }
   return "handle";
 }

@@ -14,7 +14,14 @@
 
 namespace standin {
 
-enum class HandleKind { kEngine, kMessenger, kViewController, kView };
+enum class HandleKind {
+  kEngine,
+  kMessenger,
+  kViewController,
+  kView,
+  kPluginRegistrar,
+  kTextureRegistrar
+};
 
 enum class HandleState { kLive, kNull, kFreed, kForeign };
 

@@ -1,5 +1,5 @@
 // Exported functions for what the stand-in does not offer: running without
-// a view, plug-ins, other windows, textures. The engine's functions check
+// a view, other windows, textures. The engine's functions check
 // their handle like any other, then answer a plain failure.
 #include <cstdint>
 #include <limits>
@@ -8,6 +8,7 @@
 #include "flutter_texture_registrar.h"
 #include "flutter_windows.h"
 #include "handles.h"
+#include "plugin_registrar.h"
 
 bool FlutterDesktopEngineRun(FlutterDesktopEngineRef engine, const char* /*entry_point*/) {
   (void)standin::Checked(engine, __func__);
@@ -17,13 +18,6 @@ bool FlutterDesktopEngineRun(FlutterDesktopEngineRef engine, const char* /*entry
 uint64_t FlutterDesktopEngineProcessMessages(FlutterDesktopEngineRef engine) {
   (void)standin::Checked(engine, __func__);
   return std::numeric_limits<uint64_t>::max();
-}
-
-FlutterDesktopPluginRegistrarRef FlutterDesktopEngineGetPluginRegistrar(
-    FlutterDesktopEngineRef engine,
-    const char* /*plugin_name*/) {
-  (void)standin::Checked(engine, __func__);
-  return nullptr;
 }
 
 bool FlutterDesktopEngineProcessExternalWindowMessage(FlutterDesktopEngineRef engine,
@@ -36,21 +30,22 @@ bool FlutterDesktopEngineProcessExternalWindowMessage(FlutterDesktopEngineRef en
   return false;
 }
 
-// No texture registrar is ever handed out (there is no plug-in registrar to
-// get one from), so whatever registrar arrives here is null or foreign.
+// The texture registrar is handed out (plug-ins ask for it when they
+// register) but knows no kind of texture: none can be registered, so no id
+// is ever known to it.
 
 int64_t FlutterDesktopTextureRegistrarRegisterExternalTexture(
     FlutterDesktopTextureRegistrarRef registrar,
     const FlutterDesktopTextureInfo* /*info*/) {
-  standin::EndOnFault(__func__, registrar == nullptr ? "null texture registrar handle"
-                                                     : "foreign texture registrar handle");
+  (void)standin::Checked(registrar, __func__);
+  return -1;
 }
 
 bool FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(
     FlutterDesktopTextureRegistrarRef registrar,
     int64_t /*texture_id*/) {
-  standin::EndOnFault(__func__, registrar == nullptr ? "null texture registrar handle"
-                                                     : "foreign texture registrar handle");
+  (void)standin::Checked(registrar, __func__);
+  return false;
 }
 
 void FlutterDesktopTextureRegistrarUnregisterExternalTexture(
@@ -58,6 +53,6 @@ void FlutterDesktopTextureRegistrarUnregisterExternalTexture(
     int64_t /*texture_id*/,
     FlutterDesktopOnTextureUnregistered /*callback*/,
     void* /*user_data*/) {
-  standin::EndOnFault(__func__, registrar == nullptr ? "null texture registrar handle"
-                                                     : "foreign texture registrar handle");
+  (void)standin::Checked(registrar, __func__);
+  standin::EndOnFault(__func__, "unknown texture id");
 }

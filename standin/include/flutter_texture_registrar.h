@@ -1,6 +1,6 @@
 // Textures that the host would draw for the application. The stand-in
-// renders none: it hands out no texture registrar, so every registrar that
-// reaches these functions is foreign to it.
+// renders none: its registrar (FlutterDesktopRegistrarGetTextureRegistrar)
+// registers no texture and knows no texture id.
 #ifndef STANDIN_INCLUDE_FLUTTER_TEXTURE_REGISTRAR_H_
 #define STANDIN_INCLUDE_FLUTTER_TEXTURE_REGISTRAR_H_
 

@@ -77,7 +77,8 @@ FLUTTER_EXPORT uint64_t FlutterDesktopEngineProcessMessages(FlutterDesktopEngine
 // No reference is given: see FlutterDesktopMessengerAddRef.
 FLUTTER_EXPORT FlutterDesktopMessengerRef
 FlutterDesktopEngineGetMessenger(FlutterDesktopEngineRef engine);
-// The stand-in registers no plug-ins: null.
+// The engine's one registrar; the name is not looked at. It lives as long as
+// the engine.
 FLUTTER_EXPORT FlutterDesktopPluginRegistrarRef
 FlutterDesktopEngineGetPluginRegistrar(FlutterDesktopEngineRef engine, const char* plugin_name);
 FLUTTER_EXPORT void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine);
@@ -121,6 +122,38 @@ FLUTTER_EXPORT bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
     LRESULT* result);
 
 FLUTTER_EXPORT HWND FlutterDesktopViewGetHWND(FlutterDesktopViewRef view);
+
+// Views are numbered; the one a view controller makes is number 0.
+typedef int64_t FlutterDesktopViewId;
+
+// The view of the registrar's engine; null while it has none.
+FLUTTER_EXPORT FlutterDesktopViewRef
+FlutterDesktopPluginRegistrarGetView(FlutterDesktopPluginRegistrarRef registrar);
+FLUTTER_EXPORT FlutterDesktopViewRef
+FlutterDesktopPluginRegistrarGetViewById(FlutterDesktopPluginRegistrarRef registrar,
+                                         FlutterDesktopViewId view_id);
+
+// A delegate for the top-level window's messages: true when it handled the
+// message, with the result in *result.
+typedef bool (*FlutterDesktopWindowProcCallback)(HWND hwnd,
+                                                 UINT message,
+                                                 WPARAM wparam,
+                                                 LPARAM lparam,
+                                                 void* user_data,
+                                                 LRESULT* result);
+
+// Delegates are kept by function. FlutterDesktopViewControllerHandleTopLevelWindowProc
+// offers each message to the engine's own handling first, then to the
+// delegates in the order they were registered; the first that handles it
+// ends the chain. Registering a function again moves it to the end with its
+// new user data.
+FLUTTER_EXPORT void FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopWindowProcCallback delegate,
+    void* user_data);
+FLUTTER_EXPORT void FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(
+    FlutterDesktopPluginRegistrarRef registrar,
+    FlutterDesktopWindowProcCallback delegate);
 
 // DPI of a monitor, 96 meaning 100 %.
 FLUTTER_EXPORT UINT FlutterDesktopGetDpiForMonitor(HMONITOR monitor);

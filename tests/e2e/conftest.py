@@ -106,6 +106,20 @@ def switch_hosts(request, wine, launch_exe, switch_bundle):
 
 
 @pytest.fixture(scope="session")
+def plugins_bundle(build_dir):
+    """The switch build with the fixture Flutter project and its test plug-in
+    (TOVARIN_FLUTTER_PROJECT; ./dev test builds it in build/engine-switch-plugins)."""
+    return _built(build_dir / "engine-switch-plugins" / "bundle",
+                  "bundle of build/engine-switch-plugins (./dev test)")
+
+
+@pytest.fixture
+def plugin_hosts(request, wine, launch_exe, plugins_bundle):
+    """Like hosts, on the plug-in build's bundle."""
+    yield from _hosts(request, wine, launch_exe, plugins_bundle)
+
+
+@pytest.fixture(scope="session")
 def feed_bundle(build_dir):
     """The host whose update feed is the loopback server of tests/e2e/test_updates.py, with the
     probe app."""

@@ -52,6 +52,16 @@ def _run(wine, exe, case):
         ("texture registrar",
          "FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable: "
          "null texture registrar handle"),
+        ("null plugin registrar",
+         "FlutterDesktopPluginRegistrarSetDestructionHandler: null plugin registrar handle"),
+        ("engine as plugin registrar",
+         "FlutterDesktopPluginRegistrarGetView: foreign plugin registrar handle"),
+        # The registrar goes with its engine, and its texture registrar with it.
+        ("plugin registrar of a destroyed engine",
+         "FlutterDesktopPluginRegistrarGetMessenger: freed plugin registrar handle"),
+        ("texture registrar of a destroyed engine",
+         "FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable: "
+         "freed texture registrar handle"),
     ],
 )
 def test_a_bad_handle_ends_the_process_with_one_line(wine, faults_exe, case, line):

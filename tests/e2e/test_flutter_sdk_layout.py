@@ -61,3 +61,26 @@ def test_a_folder_without_a_required_file_is_refused_naming_it(standin_sdk, tmp_
     checked = _check(sdk)
     assert checked.returncode != 0
     assert ("lacks %s" % missing) in " ".join(checked.stderr.split())
+
+
+@pytest.mark.parametrize(
+    "missing",
+    [
+        "cpp_client_wrapper/plugin_registrar.cc",
+        "cpp_client_wrapper/include/flutter/plugin_registrar.h",
+        "cpp_client_wrapper/include/flutter/plugin_registrar_windows.h",
+        "cpp_client_wrapper/include/flutter/plugin_registry.h",
+    ],
+)
+def test_the_plugin_registrar_is_required_only_with_a_project(standin_sdk, tmp_path, missing):
+    sdk = tmp_path / "sdk"
+    shutil.copytree(standin_sdk, sdk)
+    (sdk / missing).unlink()
+
+    assert _check(sdk).returncode == 0
+    # What configuring with TOVARIN_FLUTTER_PROJECT checks.
+    checked = subprocess.run(
+        ["cmake", "-DSDK=%s" % sdk, "-DWITH_PLUGINS=WITH_PLUGINS", "-P", str(CHECK)],
+        capture_output=True, text=True)
+    assert checked.returncode != 0
+    assert ("lacks %s" % missing) in " ".join(checked.stderr.split())

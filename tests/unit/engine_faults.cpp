@@ -241,6 +241,29 @@ const Case kCases[] = {
     {"null properties", [] { FlutterDesktopEngineCreate(nullptr); }},
     {"texture registrar",
      [] { FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(nullptr, 1); }},
+    {"null plugin registrar",
+     [] { FlutterDesktopPluginRegistrarSetDestructionHandler(nullptr, nullptr); }},
+    {"engine as plugin registrar",
+     [] {
+       FlutterDesktopPluginRegistrarGetView(
+           reinterpret_cast<FlutterDesktopPluginRegistrarRef>(IdleEngine()));
+     }},
+    {"plugin registrar of a destroyed engine",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       FlutterDesktopPluginRegistrarRef registrar =
+           FlutterDesktopEngineGetPluginRegistrar(engine, "APlugin");
+       FlutterDesktopEngineDestroy(engine);
+       FlutterDesktopPluginRegistrarGetMessenger(registrar);
+     }},
+    {"texture registrar of a destroyed engine",
+     [] {
+       FlutterDesktopEngineRef engine = IdleEngine();
+       FlutterDesktopTextureRegistrarRef textures = FlutterDesktopRegistrarGetTextureRegistrar(
+           FlutterDesktopEngineGetPluginRegistrar(engine, "APlugin"));
+       FlutterDesktopEngineDestroy(engine);
+       FlutterDesktopTextureRegistrarMarkExternalTextureFrameAvailable(textures, 1);
+     }},
     {"right",
      [] {
        RunningEngine running;

@@ -88,8 +88,13 @@ TEST(RunnerTest, TheEngineComesFromBesideTheExecutableOtherLibrariesFromTheSyste
   constexpr DWORD kBeside = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
   EXPECT_EQ(LibrarySearchFlags(kEngineLibraryName), kBeside);
   EXPECT_EQ(LibrarySearchFlags("FLUTTER_WINDOWS.DLL"), kBeside);
-  for (const char* system : {"dwmapi.dll", "advapi32.dll", "DWMAPI.DLL", "flutter_windows.dll.dll",
-                             "flutter_windows", "", "..\\flutter_windows.dll"}) {
+  // A project's plug-ins, by the name their CMake files give them.
+  EXPECT_EQ(LibrarySearchFlags("url_launcher_windows_plugin.dll"), kBeside);
+  EXPECT_EQ(LibrarySearchFlags("X_PLUGIN.DLL"), kBeside);
+  for (const char* system :
+       {"dwmapi.dll", "advapi32.dll", "DWMAPI.DLL", "flutter_windows.dll.dll", "flutter_windows",
+        "", "..\\flutter_windows.dll", "_plugin.dll", "..\\x_plugin.dll", "sub/x_plugin.dll",
+        "C:x_plugin.dll", "x_plugin.dll.dll", "x_plugin"}) {
     SCOPED_TRACE(system);
     EXPECT_EQ(LibrarySearchFlags(system), static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
   }

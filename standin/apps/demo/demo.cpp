@@ -52,12 +52,23 @@ void Demo::Shutdown() {
   host_ = nullptr;
 }
 
+void Demo::NotifyConnection() {
+  // Wine's balloon comes out a few pixels narrower than its widest line and cuts that line's end
+  // (bold titles by more): the body is the widest line here, and two no-break spaces, which no
+  // measuring drops, take the cut.
+  constexpr char kCutMargin[] = "\u00a0\u00a0";
+  Notify(kProductName,
+         (page_.state.connected ? std::string("Connected to ") + kServers[page_.state.server]
+                                : std::string("Disconnected")) +
+             kCutMargin);
+}
+
 void Demo::RunCommand(int32_t command) {
   if (const std::optional<size_t> server = ServerOfCommand(command)) {
     page_.state.server = *server;
     UpdateTray();
     if (page_.state.connected) {
-      Notify(kProductName, std::string("Connected to ") + kServers[*server]);
+      NotifyConnection();
     }
     return;
   }
@@ -66,9 +77,7 @@ void Demo::RunCommand(int32_t command) {
     case kDisconnect:
       page_.state.connected = command == kConnect;
       UpdateTray();
-      Notify(kProductName, page_.state.connected
-                               ? std::string("Connected to ") + kServers[page_.state.server]
-                               : std::string("Disconnected"));
+      NotifyConnection();
       break;
     case kStartAtLogin:
       SetAutostart(!page_.state.start_at_login);

@@ -67,6 +67,8 @@ class Demo : public std::enable_shared_from_this<Demo> {
   void HandleEvent(const MethodCall& event);
   void UpdateTray();
   void Notify(const std::string& title, const std::string& body);
+  // A balloon saying whether the pretend client is connected, and where to.
+  void NotifyConnection();
   void SetAutostart(bool enabled);
   void Remember(std::deque<std::string>& list, std::string entry);
   void Redraw();

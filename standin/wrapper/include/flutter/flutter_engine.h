@@ -3,21 +3,23 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "binary_messenger.h"
 #include "dart_project.h"
 #include "flutter_windows.h"
+#include "plugin_registry.h"
 
 namespace flutter {
 
 class BinaryMessengerImpl;
 
 // An engine made from a project. It runs nothing until a view controller
-// takes it over.
-class FlutterEngine {
+// takes it over. Plug-ins register with it as a registry.
+class FlutterEngine : public PluginRegistry {
  public:
   explicit FlutterEngine(const DartProject& project);
-  ~FlutterEngine();
+  ~FlutterEngine() override;
 
   FlutterEngine(const FlutterEngine&) = delete;
   FlutterEngine& operator=(const FlutterEngine&) = delete;
@@ -31,6 +33,10 @@ class FlutterEngine {
   void SetNextFrameCallback(std::function<void()> callback);
 
   void ReloadSystemFonts();
+
+  // The engine's one registrar, whatever the name. Not while the engine
+  // could not be created.
+  FlutterDesktopPluginRegistrarRef GetRegistrarForPlugin(const std::string& plugin_name) override;
 
   // Hands the engine to a view controller: from now on this object no longer
   // destroys it.

@@ -1,0 +1,5 @@
+#include "tovarin_test_bundled.h"
+
+int TovarinTestBundledAnswer() {
+  return 42;
+}
