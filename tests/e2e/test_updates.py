@@ -39,7 +39,7 @@ from update_install_support import running_hosts, top_windows  # noqa: F401 - fi
 UPDATES_KEY = r"HKCU\Software\Tovarin\Updates"
 SHELL_FOLDERS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 LOCAL_APP_DATA = r"%USERPROFILE%\AppData\Local"
-PUBLISHED = "2027-01-05T10:00:00Z"
+PUBLISHED = "2025-01-05T10:00:00Z"
 NOTES = "Faster connects"
 
 
@@ -219,11 +219,11 @@ def test_nothing_refused_is_installed(feed, feed_host, fresh_updates, version, m
 
 def test_an_older_manifest_than_the_accepted_one_is_not_offered(feed, feed_host, fresh_updates):
     url = feed.url("files", BYTES)
-    feed.publish(_manifest("9.0.0", url, BYTES, published="2027-02-01T00:00:00Z"))
+    feed.publish(_manifest("9.0.0", url, BYTES, published="2025-02-01T00:00:00Z"))
     assert feed_host.probe.call("checkForUpdate").value["available"] is True
 
     # Newer by version, but published before what was accepted: a replay.
-    feed.publish(_manifest("9.1.0", url, BYTES, published="2027-01-31T23:59:59Z"))
+    feed.publish(_manifest("9.1.0", url, BYTES, published="2025-01-31T23:59:59Z"))
     assert feed_host.probe.call("checkForUpdate") == AVAILABLE_NOT
 
 

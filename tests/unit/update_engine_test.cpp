@@ -192,7 +192,7 @@ TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
   EXPECT_TRUE(std::get<CheckResult>(checked).available);
   EXPECT_EQ(std::get<CheckResult>(checked).version, "1.2.0");
   EXPECT_EQ(std::get<CheckResult>(checked).notes, "Faster connects");
-  EXPECT_EQ(ReadAcceptedPublished(), "2027-01-05T10:00:00Z");
+  EXPECT_EQ(ReadAcceptedPublished(), "2025-01-05T10:00:00Z");
 
   ASSERT_EQ(ErrorName(DownloadNow()), "success");
   std::vector<UpdateProgress> progress;
@@ -332,21 +332,21 @@ TEST_F(UpdateEngineTest, ARefusedCheckOffersNothing) {
 TEST_F(UpdateEngineTest, AnOlderManifestServedAgainIsNotOffered) {
   const TestSigningKey key;
   Release release = ReleaseOf("installer");
-  release.published = "2027-02-01T00:00:00Z";
+  release.published = "2025-02-01T00:00:00Z";
   UpdaterFor(ManifestText(release), key);
   ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
-  EXPECT_EQ(ReadAcceptedPublished(), "2027-02-01T00:00:00Z");
+  EXPECT_EQ(ReadAcceptedPublished(), "2025-02-01T00:00:00Z");
 
   struct Case {
     const char* version;
     const char* published;
     bool available;
   } cases[] = {
-      {"1.1.0", "2027-01-05T10:00:00Z", false},  // older, though newer than the build
-      {"1.3.0", "2027-01-31T23:59:59Z", false},  // a newer version cannot make up for it
-      {"1.2.0", "2027-02-01T00:00:00Z", true},   // the accepted one again
-      {"1.3.0", "2027-03-01T00:00:00Z", true},
-      {"1.2.0", "2027-02-01T00:00:00Z", false},  // now older than the newest accepted
+      {"1.1.0", "2025-01-05T10:00:00Z", false},  // older, though newer than the build
+      {"1.3.0", "2025-01-31T23:59:59Z", false},  // a newer version cannot make up for it
+      {"1.2.0", "2025-02-01T00:00:00Z", true},   // the accepted one again
+      {"1.3.0", "2025-03-01T00:00:00Z", true},
+      {"1.2.0", "2025-02-01T00:00:00Z", false},  // now older than the newest accepted
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " of " + c.published);
@@ -357,7 +357,28 @@ TEST_F(UpdateEngineTest, AnOlderManifestServedAgainIsNotOffered) {
     ASSERT_EQ(ErrorName(outcome), "success");
     EXPECT_EQ(std::get<CheckResult>(outcome).available, c.available);
   }
-  EXPECT_EQ(ReadAcceptedPublished(), "2027-03-01T00:00:00Z");
+  EXPECT_EQ(ReadAcceptedPublished(), "2025-03-01T00:00:00Z");
+}
+
+TEST_F(UpdateEngineTest, AManifestDatedFarAheadIsOfferedButLocksNothingOut) {
+  const TestSigningKey key;
+  Release release = ReleaseOf("installer");
+  release.published = "9999-12-31T23:59:59Z";
+  UpdaterFor(ManifestText(release), key);
+  // Still offered: a user whose clock is behind must get updates.
+  ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
+  const std::optional<std::string> recorded = ReadAcceptedPublished();
+  ASSERT_TRUE(recorded.has_value());
+  EXPECT_LE(*recorded, LatestRecordablePublished());
+
+  // A genuine later release, dated no later than what this clock allows, is
+  // offered after it.
+  release.version = "1.3.0";
+  release.published = *recorded;
+  UpdaterFor(ManifestText(release), key);
+  const auto outcome = CheckNow();
+  ASSERT_EQ(ErrorName(outcome), "success");
+  EXPECT_TRUE(std::get<CheckResult>(outcome).available);
 }
 
 TEST_F(UpdateEngineTest, AFailedDownloadLeavesNothingBehind) {
