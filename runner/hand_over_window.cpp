@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/stack_scrub.h"
 #include "diagnostics/log.h"
 
 namespace {
@@ -57,11 +58,15 @@ void HandOverWindow::DeliverPending() {
   }
   delivering_ = true;
   while (receiver_ && !paused_ && !pending_.empty()) {
-    const HandOver next = std::move(pending_.front());
+    HandOver next = std::move(pending_.front());
     pending_.erase(pending_.begin());
     // A copy: the receiver may replace or drop itself while it runs.
     const Receiver receiver = receiver_;
     receiver(next);
+    for (std::string& argument : next.arguments) {
+      WipeString(argument);
+    }
+    WipeString(next.working_directory);
   }
   delivering_ = false;
 }
@@ -87,6 +92,8 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
   if (copy == nullptr) {
     return FALSE;
   }
+  // Whatever it holds, refused or not, the system's copy of it is on the stack.
+  RequestStackScrub();
   std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
   if (!hand_over) {
     LogRefusal(copy->cbData,

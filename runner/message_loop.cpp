@@ -1,5 +1,7 @@
 #include "runner/message_loop.h"
 
+#include "common/stack_scrub.h"
+
 namespace {
 
 constexpr int kNormalEnd = 0;
@@ -12,6 +14,9 @@ int RunMessageLoop(GetMessageFunction get_message) {
   for (;;) {
     // Not a bool: -1 is the failure, and looping on it would spin forever.
     const BOOL got = get_message(&message, nullptr, 0, 0);
+    // Sent messages (a hand-over among them) ran inside the call, below this
+    // frame; the last dispatch's frames lie there too.
+    (void)ScrubStackIfRequested();
     if (got == 0) {
       return kNormalEnd;
     }
