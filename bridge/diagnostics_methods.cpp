@@ -13,8 +13,25 @@
 #include "diagnostics/crash_dumps.h"
 #include "diagnostics/locations.h"
 #include "diagnostics/log.h"
+#include "update/download_file.h"
+#include "update/stale_downloads.h"
 
 namespace {
+
+// What earlier runs left: downloads no one will start again (an applied
+// update's installer, a download cut off) and dumps whose writing was cut off.
+// Held ones stay.
+void RemoveLeftovers() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const size_t downloads = RemoveStaleDownloads(UpdatesFolder(), now);
+  const std::wstring crashes = CrashFolder();
+  const size_t dump_parts = crashes.empty() ? 0 : RemoveStaleDumpParts(crashes, now);
+  if (downloads + dump_parts > 0) {
+    LogEvent(LogLevel::kInfo, "leftovers-removed",
+             {{"downloads", downloads}, {"dump-parts", dump_parts}});
+  }
+}
 
 using flutter::EncodableList;
 using flutter::EncodableMap;
@@ -41,6 +58,7 @@ void DesktopBridge::HandleGetDiagnostics(const EncodableValue*, Result& result) 
 }
 
 void DesktopBridge::OnFirstFrame() {
+  RemoveLeftovers();
   // Taking the crash records it as reported: after "quit" the event would
   // never go out, and the crash would be lost to the next start as well.
   if (quit_) {

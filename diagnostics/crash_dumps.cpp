@@ -10,6 +10,7 @@ namespace {
 constexpr std::wstring_view kPrefix = L"tovarin-";
 constexpr std::wstring_view kExtension = L".dmp";
 constexpr wchar_t kPattern[] = L"\\tovarin-*.dmp";
+constexpr wchar_t kPartPattern[] = L"\\tovarin-*.dmp.part";
 // "20260105T143012.345Z".
 constexpr size_t kTimeLength = 20;
 constexpr size_t kMaxReportedNameBytes = 256;
@@ -184,6 +185,28 @@ void PruneCrashDumps(const std::wstring& folder) {
     // One that cannot go now (open elsewhere) goes at the next crash.
     (void)::DeleteFileW((folder + L"\\" + name).c_str());
   }
+}
+
+size_t RemoveStaleDumpParts(const std::wstring& folder, const FILETIME& now) {
+  const ULONGLONG now_ticks = ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart;
+  size_t removed = 0;
+  WIN32_FIND_DATAW found;
+  UniqueFindFile find(::FindFirstFileW((folder + kPartPattern).c_str(), &found));
+  if (!find) {
+    return removed;
+  }
+  do {
+    const ULONGLONG written =
+        ULARGE_INTEGER{{found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}}
+            .QuadPart;
+    // A dump being written is open, sharing nothing: it cannot be deleted.
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        written + kStaleDumpPartAge < now_ticks &&
+        ::DeleteFileW((folder + L"\\" + found.cFileName).c_str())) {
+      ++removed;
+    }
+  } while (::FindNextFileW(find.get(), &found));
+  return removed;
 }
 
 std::vector<std::wstring> ListCrashDumps(const std::wstring& folder, uint64_t instance_id) {

@@ -40,6 +40,13 @@ std::vector<std::wstring> ReadCrashDumpNames(const std::wstring& folder);
 // Deletes all but the newest kKeptCrashDumps dumps of `folder`.
 void PruneCrashDumps(const std::wstring& folder);
 
+// A dump's ".part" left this long is one whose writing was cut off.
+inline constexpr ULONGLONG kStaleDumpPartAge = 60ull * 10'000'000;  // one minute
+
+// Deletes the "tovarin-*.dmp.part" files of `folder` not written for kStaleDumpPartAge before
+// `now` (UTC); one still being written is open and stays. The number deleted.
+size_t RemoveStaleDumpParts(const std::wstring& folder, const FILETIME& now);
+
 // The full paths of `instance_id`'s dumps in `folder`, newest first.
 std::vector<std::wstring> ListCrashDumps(const std::wstring& folder, uint64_t instance_id);
 

@@ -1,64 +1,26 @@
 #include "diagnostics/locations.h"
 
-#include <shlobj.h>
-#include <windows.h>
+#include <optional>
 
-#include "common/unique_handle.h"
-
-namespace {
-
-constexpr wchar_t kProductFolder[] = L"\\Tovarin";
-
-bool MakeFolder(const std::wstring& path) {
-  return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-bool IsAbsolute(const std::wstring& path) {
-  return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') ||
-         path.compare(0, 2, L"\\\\") == 0;
-}
-
-// The variable first: the shell's known-folder lookup costs a start milliseconds under Wine, and
-// both name the same folder.
-std::wstring LocalAppData() {
-  wchar_t buffer[MAX_PATH];
-  const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) {
-    std::wstring variable(buffer, length);
-    if (IsAbsolute(variable)) {
-      return variable;
-    }
-  }
-  UniqueCoTaskMemPtr<wchar_t*> known;
-  if (FAILED(
-          ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, known.put()))) {
-    return {};
-  }
-  return known.get();
-}
-
-// "%LOCALAPPDATA%\Tovarin\<name>", made when missing.
-std::wstring DiagnosticsSubfolder(const wchar_t* name) {
-  const std::wstring local = LocalAppData();
-  if (local.empty()) {
-    return {};
-  }
-  const std::wstring product = local + kProductFolder;
-  const std::wstring folder = product + L"\\" + name;
-  if (!MakeFolder(product) || !MakeFolder(folder)) {
-    return {};
-  }
-  return folder;
-}
-
-}  // namespace
+#include "common/own_folder.h"
+#include "diagnostics/log.h"
 
 std::wstring LogFolder() {
-  return DiagnosticsSubfolder(L"logs");
+  // Held for the rest of the process: see OwnFolder. A refused folder gets no
+  // log, and there is no log to say so.
+  static const std::optional<OwnFolder> folder = OwnFolder::Open(L"logs");
+  return folder ? folder->path() : std::wstring();
 }
 
 std::wstring CrashFolder() {
-  return DiagnosticsSubfolder(L"crashes");
+  static const std::optional<OwnFolder> folder = [] {
+    std::optional<OwnFolder> opened = OwnFolder::Open(L"crashes");
+    if (!opened) {
+      LogEvent(LogLevel::kWarning, "own-folder-refused", {{"folder", "crashes"}});
+    }
+    return opened;
+  }();
+  return folder ? folder->path() : std::wstring();
 }
 
 std::wstring LogFileName(uint64_t instance_id) {

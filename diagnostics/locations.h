@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// "%LOCALAPPDATA%\Tovarin\logs" and "...\crashes", created when missing. Empty when the user's
-// local application data folder is unknown or the folder cannot be made: nothing is written then.
+// "%LOCALAPPDATA%\Tovarin\logs" and "...\crashes", created when missing, opened and checked as
+// OwnFolder does on the first call and held from then on. Empty when the user's local application
+// data folder is unknown, the folder cannot be made, or it leads elsewhere: nothing is written
+// then.
 std::wstring LogFolder();
 std::wstring CrashFolder();
 

@@ -3,9 +3,46 @@
 // Types only: dbghelp.dll is loaded at run time, never linked.
 #include <dbghelp.h>
 
+#include <vector>
+
 #include "common/unique_handle.h"
+#include "diagnostics/dump_paths.h"
 
 namespace {
+
+// Stacks, the exception and the modules' base names only: no other memory,
+// no folder of a module's path. Wine ignores both filters; StripDumpPaths does
+// the second everywhere.
+constexpr MINIDUMP_TYPE kDumpType =
+    static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpFilterMemory | MiniDumpFilterModulePaths);
+
+// Reads the written dump back, takes the folders out of it and writes it over
+// itself; false with the failing call when the file could not be read or
+// written. A dump whose records do not all fit is kept as far as it was
+// rewritten: it is dbghelp's own, and a crash report is seldom had twice.
+bool RewriteWithoutPaths(HANDLE file, LogLiteral* failed_call) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size) || size.QuadPart <= 0 || size.QuadPart > 0x7fffffff) {
+    *failed_call = "GetFileSizeEx";
+    return false;
+  }
+  std::vector<uint8_t> dump(static_cast<size_t>(size.QuadPart));
+  const DWORD bytes = static_cast<DWORD>(dump.size());
+  DWORD done = 0;
+  const LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+      !::ReadFile(file, dump.data(), bytes, &done, nullptr) || done != bytes) {
+    *failed_call = "ReadFile";
+    return false;
+  }
+  (void)StripDumpPaths(dump);
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+      !::WriteFile(file, dump.data(), bytes, &done, nullptr) || done != bytes) {
+    *failed_call = "WriteFile";
+    return false;
+  }
+  return true;
+}
 
 using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE,
                                           DWORD,
@@ -62,16 +99,19 @@ MinidumpResult WriteMinidump(const std::wstring& path,
     information.ExceptionPointers = exception;
     information.ClientPointers = FALSE;
     const BOOL written =
-        write_dump(process, ::GetCurrentProcessId(), file.get(), MiniDumpNormal,
+        write_dump(process, ::GetCurrentProcessId(), file.get(), kDumpType,
                    exception != nullptr ? &information : nullptr, nullptr, nullptr);
     const DWORD error = ::GetLastError();
     if (initialized && cleanup != nullptr) {
       (void)cleanup(process);
     }
     LARGE_INTEGER size{};
+    LogLiteral failed_call = "";
     if (!written) {
       ::SetLastError(error);
       result = Failure("MiniDumpWriteDump");
+    } else if (!RewriteWithoutPaths(file.get(), &failed_call)) {
+      result = Failure(failed_call);
     } else if (!::FlushFileBuffers(file.get()) || !::GetFileSizeEx(file.get(), &size)) {
       result = Failure("FlushFileBuffers");
     } else {

@@ -8,6 +8,10 @@
 ; previous entries with no host in the folder (put back by the next install), or a whole new
 ; version beside an old copy (removed by the next install).
 ;
+; Both folders are the installer's own only when they carry its marker, written into each before
+; anything else: a folder of those names without it is someone else's and is never settled,
+; restored or removed (the install then gives up with EXIT_FOREIGN_FOLDER, changing nothing).
+;
 ; Expects: $Staging and $Previous set by SetInstallFolders, the macros of stage.cmake, and
 ; GiveUp (the caller's way of ending without changes: exit code on the stack).
 
@@ -18,6 +22,27 @@ Function SetInstallFolders
   StrCpy $Staging "$INSTDIR\${STAGING_FOLDER}"
   StrCpy $Previous "$INSTDIR\${PREVIOUS_FOLDER}"
 FunctionEnd
+
+; Creates the folder _path with the installer's marker in it, or gives up.
+!macro MAKE_MARKED_FOLDER _path
+  ClearErrors
+  CreateDirectory "${_path}"
+  FileOpen $R8 "${_path}\${FOLDER_MARKER}" w
+  ${If} ${Errors}
+    Push ${EXIT_NOT_INSTALLED}
+    Call GiveUp
+  ${EndIf}
+  FileClose $R8
+!macroend
+
+; Gives up, changing nothing, when _path exists but is not a folder this installer made.
+!macro STOP_IF_FOREIGN _path
+  ${If} ${FileExists} "${_path}"
+  ${AndIfNot} ${FileExists} "${_path}\${FOLDER_MARKER}"
+    Push ${EXIT_FOREIGN_FOLDER}
+    Call GiveUp
+  ${EndIf}
+!macroend
 
 ; Sets $R9 to _path when that file cannot be opened for writing: a running program's executable
 ; and the libraries it loaded cannot. Opening for appending changes nothing; a missing file is
@@ -56,6 +81,7 @@ Function RestorePrevious
   skip_dots:
     ${If} $1 == "."
     ${OrIf} $1 == ".."
+    ${OrIf} $1 == "${FOLDER_MARKER}"
       FindNext $0 $1
       Goto skip_dots
     ${EndIf}
@@ -70,9 +96,19 @@ Function RestorePrevious
         Goto next
       ${EndIf}
     ${EndIf}
-  RMDir "$Previous"
+  Call RemovePreviousIfEmpty
   Pop $1
   Pop $0
+FunctionEnd
+
+; The previous folder goes once nothing but its marker is left in it; otherwise it stays, marked.
+Function RemovePreviousIfEmpty
+  Delete "$Previous\${FOLDER_MARKER}"
+  RMDir "$Previous"
+  ${If} ${FileExists} "$Previous"
+    FileOpen $R8 "$Previous\${FOLDER_MARKER}" w
+    FileClose $R8
+  ${EndIf}
 FunctionEnd
 
 ; Once the new version is in: what the install folder lacks comes over from the previous entries
@@ -88,6 +124,7 @@ Function CarryOverPrevious
   ${DoWhile} $2 != ""
     ${If} $2 != "."
     ${AndIf} $2 != ".."
+    ${AndIf} "$0\$2" != "\${FOLDER_MARKER}"
       ${IfNot} ${FileExists} "$INSTDIR$0\$2"
         Rename "$Previous$0\$2" "$INSTDIR$0\$2"
       ${ElseIf} ${FileExists} "$Previous$0\$2\*"
@@ -111,11 +148,13 @@ FunctionEnd
 ; Finishes or undoes what an install stopped half-way left: with the host in the folder the swap
 ; had ended; without it the previous entries are the version to keep.
 Function SettleInterruptedInstall
+  !insertmacro STOP_IF_FOREIGN "$Staging"
+  !insertmacro STOP_IF_FOREIGN "$Previous"
   ${If} ${FileExists} "$Previous"
     ${If} ${FileExists} "$INSTDIR\${HOST_EXE}"
       Push ""
       Call CarryOverPrevious
-      RMDir "$Previous"
+      Call RemovePreviousIfEmpty
     ${Else}
       Call RestorePrevious
     ${EndIf}
@@ -126,6 +165,7 @@ FunctionEnd
 ; The bundle and the uninstaller, written into the staging folder: the file macros name $INSTDIR.
 ; A macro for the section, whose size counts its files.
 !macro STAGE_FILES
+  !insertmacro MAKE_MARKED_FOLDER "$Staging"
   Push $0
   StrCpy $0 $INSTDIR
   StrCpy $INSTDIR $Staging
@@ -174,7 +214,7 @@ FunctionEnd
 !macroend
 
 Function SwapIn
-  CreateDirectory "$Previous"
+  !insertmacro MAKE_MARKED_FOLDER "$Previous"
   ${If} ${FileExists} "$INSTDIR\${HOST_EXE}"
     ClearErrors
     Rename "$INSTDIR\${HOST_EXE}" "$Previous\${HOST_EXE}"
@@ -208,7 +248,8 @@ Function SwapIn
 
   Push ""
   Call CarryOverPrevious
-  RMDir "$Previous"
+  Call RemovePreviousIfEmpty
+  Delete "$Staging\${FOLDER_MARKER}"
   RMDir "$Staging"
   Return
 

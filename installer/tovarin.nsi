@@ -14,12 +14,14 @@
 ; Update mode, for the running host that hands over to a downloaded installer:
 ;   installer.exe /S /UPDATE /MUTEX=<instance mutex> /ARGS=<arguments file> /D=<folder>
 ; waits until the instance's mutex is gone (at most 30 s), installs, and starts the new host with
-; the command-line tail held in the arguments file (UTF-16LE with a BOM, one line). When it gives
+; the command-line tail held in the arguments file (UTF-16LE with a BOM; all of it but one final
+; line end, so an argument may hold line ends). When it gives
 ; up, it changes nothing and starts the host that was there with that tail instead.
 ;
 ; Exit codes in silent mode (/S): 0 done; 3 tovarin.exe (or a library it loaded) is in use in the
-; install folder; 6 the files could not be staged or swapped in; in update mode also 4 the
-; instance did not quit in time and 5 the arguments file could not be read (the old host then
+; install folder; 6 the files could not be staged or swapped in; 7 the install folder holds a
+; .staging or .previous that this installer did not make (left untouched); in update mode also
+; 4 the instance did not quit in time and 5 the arguments file could not be read (the old host then
 ; starts without arguments). Each of these leaves the install as it was. Others are NSIS's own
 ; (1 cancelled, 2 aborted).
 
@@ -51,6 +53,10 @@ SetCompressor /SOLID lzma
 !define EXIT_STILL_RUNNING 4
 !define EXIT_BAD_ARGUMENTS_FILE 5
 !define EXIT_NOT_INSTALLED 6
+!define EXIT_FOREIGN_FOLDER 7
+; Written first into the staging and previous folders the installer makes: only folders that carry
+; it are ever settled, restored or removed.
+!define FOLDER_MARKER ".tovarin-setup-folder"
 ; Beside the install's own entries; never named by a file of the bundle.
 !define STAGING_FOLDER ".staging"
 !define PREVIOUS_FOLDER ".previous"
@@ -262,8 +268,10 @@ Section "Uninstall"
 
   !insertmacro TOVARIN_REMOVE_FILES
   Delete "$INSTDIR\${UNINSTALLER}"
-  ; What an install stopped half-way staged.
-  RMDir /r "$INSTDIR\${STAGING_FOLDER}"
+  ; What an install stopped half-way staged, when it was the installer's own.
+  ${If} ${FileExists} "$INSTDIR\${STAGING_FOLDER}\${FOLDER_MARKER}"
+    RMDir /r "$INSTDIR\${STAGING_FOLDER}"
+  ${EndIf}
   RMDir "$INSTDIR"
 
   ; The host's logs and crash dumps of this user: nothing the user made. Their folder goes only

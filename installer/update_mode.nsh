@@ -2,10 +2,10 @@
 ;
 ;   installer.exe /S /UPDATE /MUTEX=<instance mutex> /ARGS=<arguments file> /D=<folder>
 ;
-; The arguments file (UTF-16LE with a BOM, one line, a line end allowed) holds the command-line
-; tail to start the host with afterwards, already quoted; the installer never takes arguments for
-; the host on its own command line. The option values end where " /" begins the next option, so
-; a path with blanks needs no quotes; /ARGS="<path>" also works.
+; The arguments file (UTF-16LE with a BOM, one final line end allowed) holds the command-line
+; tail to start the host with afterwards, already quoted, line ends inside arguments included;
+; the installer never takes arguments for the host on its own command line. An option's value ends at the next "/", so the paths go
+; unquoted only while they hold none; /ARGS="<path>" also works.
 
 Var UpdateMode
 Var InstanceMutex
@@ -30,7 +30,8 @@ Function ReadUpdateOptions
 FunctionEnd
 
 ; Reads the arguments file into $HostTail: the whole file, so that no tail is cut at NSIS's
-; string length. Anything but a BOM and one line of text leaves it 0.
+; string length, less one final line end (CR LF or LF). The tail is all the rest, line ends
+; included: an argument may hold one. Anything but a BOM and text without NUL leaves it 0.
 Function ReadHostTail
   StrCpy $HostTail 0
   System::Call 'kernel32::CreateFileW(w "$ArgumentsFile", i ${GENERIC_READ}, \
@@ -65,17 +66,22 @@ Function ReadHostTail
     System::Free $3
     Return
   ${EndIf}
-  ; The line ends at its first CR or LF; only a line end may follow.
-  System::Call 'msvcrt::wcspbrk(p r7, w "$\r$\n") p.r8'
-  ${If} $8 != 0
-    System::Call 'msvcrt::wcscmp(p r8, w "$\r$\n") i.r0'
-    System::Call 'msvcrt::wcscmp(p r8, w "$\n") i.r1'
-    ${If} $0 <> 0
-    ${AndIf} $1 <> 0
-      System::Free $3
-      Return
+  ; One final line end goes: LF, and a CR before it.
+  ${If} $8 > 0
+    IntOp $0 $8 - 1
+    IntOp $0 $0 * 2
+    IntPtrOp $0 $7 + $0
+    System::Call '*$0(&i2 .r1)'
+    ${If} $1 = 10
+      System::Call '*$0(&i2 0)'
+      ${If} $8 > 1
+        IntPtrOp $0 $0 - 2
+        System::Call '*$0(&i2 .r1)'
+        ${If} $1 = 13
+          System::Call '*$0(&i2 0)'
+        ${EndIf}
+      ${EndIf}
     ${EndIf}
-    System::Call '*$8(&i2 0)'
   ${EndIf}
   StrCpy $HostTail $3
 FunctionEnd
@@ -126,6 +132,10 @@ Function GiveUp
     Push $R0
     Call StartHost
     Pop $R0
+  ${ElseIf} $R0 == ${EXIT_FOREIGN_FOLDER}
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "${PRODUCT} could not be installed in $INSTDIR: it holds a folder ${STAGING_FOLDER} or ${PREVIOUS_FOLDER} that Setup did not make. Move it elsewhere, then install again. Nothing was changed." \
+      /SD IDOK
   ${Else}
     MessageBox MB_OK|MB_ICONEXCLAMATION \
       "${PRODUCT} could not be installed in $INSTDIR. Nothing was changed." /SD IDOK

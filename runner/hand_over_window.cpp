@@ -1,7 +1,9 @@
 #include "runner/hand_over_window.h"
 
 #include <utility>
+#include <vector>
 
+#include "common/stack_scrub.h"
 #include "diagnostics/log.h"
 
 namespace {
@@ -9,6 +11,22 @@ namespace {
 // Its size and why, never its bytes: a payload carries arguments and links.
 void LogRefusal(size_t bytes, LogLiteral reason) {
   LogEvent(LogLevel::kWarning, "hand-over-refused", {{"bytes", bytes}, {"reason", reason}});
+}
+
+// A link may carry a sign-in token: the decoded copies are overwritten before
+// their memory goes back to the heap.
+void Wipe(HandOver& hand_over) {
+  for (std::string& argument : hand_over.arguments) {
+    WipeString(argument);
+  }
+  WipeString(hand_over.working_directory);
+}
+
+void WipeAll(std::vector<HandOver>& hand_overs) {
+  for (HandOver& hand_over : hand_overs) {
+    Wipe(hand_over);
+  }
+  hand_overs.clear();
 }
 
 }  // namespace
@@ -47,13 +65,13 @@ void HandOverWindow::Resume() {
 
 void HandOverWindow::Refuse() {
   refusing_ = true;
-  pending_.clear();
+  WipeAll(pending_);
 }
 
 void HandOverWindow::Close() {
   window_.reset();
   receiver_ = nullptr;
-  pending_.clear();
+  WipeAll(pending_);
 }
 
 void HandOverWindow::DeliverPending() {
@@ -62,11 +80,12 @@ void HandOverWindow::DeliverPending() {
   }
   delivering_ = true;
   while (receiver_ && !paused_ && !refusing_ && !pending_.empty()) {
-    const HandOver next = std::move(pending_.front());
+    HandOver next = std::move(pending_.front());
     pending_.erase(pending_.begin());
     // A copy: the receiver may replace or drop itself while it runs.
     const Receiver receiver = receiver_;
     receiver(next);
+    Wipe(next);
   }
   delivering_ = false;
 }
@@ -97,6 +116,8 @@ LRESULT HandOverWindow::OnCopyData(const COPYDATASTRUCT* copy) {
     LogRefusal(copy->cbData, "closing");
     return kHandOverClosing;
   }
+  // Whatever it holds, refused or not, the system's copy of it is on the stack.
+  RequestStackScrub();
   std::optional<HandOver> hand_over = DecodeHandOver(copy->dwData, copy->lpData, copy->cbData);
   if (!hand_over) {
     LogRefusal(copy->cbData,

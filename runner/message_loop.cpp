@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/stack_scrub.h"
 #include "diagnostics/log.h"
 
 namespace {
@@ -133,6 +134,9 @@ int RunMessageLoop(GetMessageFunction get_message) {
     }
     // Not a bool: -1 is the failure, and looping on it would spin forever.
     const BOOL got = get_message(&message, nullptr, 0, 0);
+    // Sent messages (a hand-over among them) ran inside the call, below this
+    // frame; the last dispatch's frames lie there too.
+    (void)ScrubStackIfRequested();
     if (got == 0) {
       return kNormalEnd;
     }

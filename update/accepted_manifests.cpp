@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/unique_handle.h"
 #include "update/release_order.h"
 
 std::optional<std::string> ReadAcceptedPublished() {
-  // "2027-01-05T10:00:00Z" and its terminating NUL, with room to spare so
+  // "2025-01-05T10:00:00Z" and its terminating NUL, with room to spare so
   // that a longer value is seen as such.
   wchar_t text[32] = {};
   DWORD size = sizeof(text);
@@ -27,10 +30,35 @@ std::optional<std::string> ReadAcceptedPublished() {
   return published;
 }
 
-bool RecordAcceptedPublished(const std::string& published) {
-  if (!IsPublishedTime(published)) {
+std::string LatestRecordablePublished() {
+  constexpr ULONGLONG kOneDay = 24ull * 60 * 60 * 10'000'000;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  ticks.QuadPart += kOneDay;
+  const FILETIME tomorrow{ticks.LowPart, ticks.HighPart};
+  SYSTEMTIME utc;
+  if (!::FileTimeToSystemTime(&tomorrow, &utc)) {
+    // Cannot happen for any clock a machine has; the earliest time then
+    // records nothing later than the stored one.
+    return "0000-01-01T00:00:00Z";
+  }
+  char text[32];
+  (void)std::snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02uZ", utc.wYear, utc.wMonth,
+                      utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+  return text;
+}
+
+bool RecordAcceptedPublished(const std::string& offered) {
+  if (!IsPublishedTime(offered)) {
     return false;
   }
+  // A manifest dated far ahead is still offered (the user's clock may be
+  // behind), but recording its date would refuse every real release until
+  // then. Both are in the same form, so text order is time order.
+  const std::string published = std::min(offered, LatestRecordablePublished());
   const std::optional<std::string> stored = ReadAcceptedPublished();
   if (stored && *stored >= published) {
     return true;

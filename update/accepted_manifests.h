@@ -14,8 +14,13 @@ inline constexpr wchar_t kAcceptedPublishedValue[] = L"AcceptedPublished";
 // publication time.
 std::optional<std::string> ReadAcceptedPublished();
 
-// Stores `published` unless an equal or later time is stored already. False
-// when the registry refused the write.
-bool RecordAcceptedPublished(const std::string& published);
+// This clock's time one day ahead, as a publication time: the latest time
+// that is ever recorded.
+std::string LatestRecordablePublished();
+
+// Stores `offered`, or LatestRecordablePublished() when that is earlier,
+// unless an equal or later time is stored already. False when `offered` is
+// not a publication time or the registry refused the write.
+bool RecordAcceptedPublished(const std::string& offered);
 
 #endif  // UPDATE_ACCEPTED_MANIFESTS_H_

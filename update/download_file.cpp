@@ -1,13 +1,14 @@
 #include "update/download_file.h"
 
-#include <shlobj.h>
-
 #include <bcrypt.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include "common/own_folder.h"
+#include "diagnostics/log.h"
 
 namespace {
 
@@ -76,12 +77,15 @@ UpdateError DownloadFailed(std::string message, DWORD error) {
 }  // namespace
 
 std::wstring UpdatesFolder() {
-  UniqueCoTaskMemPtr<wchar_t*> local;
-  if (FAILED(
-          ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, local.put()))) {
-    return {};
-  }
-  return std::wstring(local.get()) + L"\\Tovarin\\updates";
+  // Held for the rest of the process: see OwnFolder.
+  static const std::optional<OwnFolder> folder = [] {
+    std::optional<OwnFolder> opened = OwnFolder::Open(L"updates");
+    if (!opened) {
+      LogEvent(LogLevel::kWarning, "own-folder-refused", {{"folder", "updates"}});
+    }
+    return opened;
+  }();
+  return folder ? folder->path() : std::wstring();
 }
 
 VerifiedInstaller::VerifiedInstaller(std::wstring folder, std::wstring path, UniqueFile file)

@@ -19,7 +19,9 @@
 #include "update/sha256.h"
 #include "update/update_error.h"
 
-// %LOCALAPPDATA%\Tovarin\updates; empty when the folder is unknown.
+// %LOCALAPPDATA%\Tovarin\updates, opened and checked as OwnFolder does on the
+// first call and held from then on; empty when the folder is unknown or leads
+// elsewhere (a download then fails "download_failed").
 std::wstring UpdatesFolder();
 
 // A checked installer. Its file stays open, readable by others but writable

@@ -52,7 +52,8 @@ std::wstring RunningExecutableFolder() {
 }
 
 std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
-                                          const InstallRequest& request) {
+                                          const InstallRequest& request,
+                                          const std::function<void(HANDLE)>& before_release) {
   if (request.install_folder.empty() || request.mutex_name.empty()) {
     return InstallFailed("the install folder or the instance is unknown", ERROR_INVALID_PARAMETER);
   }
@@ -70,12 +71,26 @@ std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(installer.path().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, installer.folder().c_str(), &startup, &process)) {
+  // Suspended until the file is released: the installer opens its own file
+  // sharing reading only, which fails while this process holds it with
+  // DELETE access, and a slow start must not let it run first.
+  if (!::CreateProcessW(installer.path().c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, installer.folder().c_str(), &startup,
+                        &process)) {
     return InstallFailed("the installer could not be started", ::GetLastError());
   }
   const UniqueKernelHandle process_handle(process.hProcess);
   const UniqueKernelHandle thread_handle(process.hThread);
+  if (before_release) {
+    before_release(process_handle.get());
+  }
   installer.Release();
+  if (::ResumeThread(thread_handle.get()) == static_cast<DWORD>(-1)) {
+    const DWORD error = ::GetLastError();
+    // A suspended installer has done nothing yet; it must not linger. The
+    // released file stays for another try.
+    (void)::TerminateProcess(process_handle.get(), 1);
+    return InstallFailed("the installer could not be resumed", error);
+  }
   return std::nullopt;
 }

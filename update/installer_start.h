@@ -7,6 +7,9 @@
 #ifndef UPDATE_INSTALLER_START_H_
 #define UPDATE_INSTALLER_START_H_
 
+#include <windows.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,8 +51,11 @@ std::wstring RunningExecutableFolder();
 // folder (a process's working folder cannot be replaced, so never the install
 // folder). The installer's file stays write-protected until the process
 // exists; then `installer` is released. On failure ("install_failed") the
-// installer is kept for another try.
+// installer is kept for another try. The installer is created suspended and
+// resumed only once its file is released, since it opens that file itself;
+// `before_release` (tests) runs in between with the installer's process.
 std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
-                                          const InstallRequest& request);
+                                          const InstallRequest& request,
+                                          const std::function<void(HANDLE)>& before_release = {});
 
 #endif  // UPDATE_INSTALLER_START_H_

@@ -101,7 +101,7 @@ std::optional<UpdateManifest> ReadManifest(std::string_view bytes, std::string* 
     return Refuse(problem, why);
   }
   if (!IsPublishedTime(*published)) {
-    return Refuse(problem, "published is not a UTC time such as 2027-01-05T10:00:00Z");
+    return Refuse(problem, "published is not a UTC time such as 2025-01-05T10:00:00Z");
   }
   manifest.published = *published;
 

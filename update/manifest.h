@@ -1,6 +1,6 @@
 // The update manifest: a small UTF-8 JSON object, read only after its
 // signature has verified.
-//   {"version": "1.2.0", "published": "2027-01-05T10:00:00Z",
+//   {"version": "1.2.0", "published": "2025-01-05T10:00:00Z",
 //    "url": "https://.../Tovarin-1.2.0-setup.exe", "sha256": "<64 hex>",
 //    "size": 123456, "notes": "..."}
 // "notes" may be left out; other members are ignored.

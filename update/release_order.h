@@ -17,7 +17,7 @@ std::optional<std::vector<uint32_t>> ParseVersion(std::string_view text);
 // `b`; missing parts count as 0, so "1.2" equals "1.2.0".
 int CompareVersions(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
-// "2027-01-05T10:00:00Z": a UTC time to the second, with a real date. In this
+// "2025-01-05T10:00:00Z": a UTC time to the second, with a real date. In this
 // form, text order is time order.
 bool IsPublishedTime(std::string_view text);
 

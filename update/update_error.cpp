@@ -20,6 +20,8 @@ LogLiteral UpdateErrorLiteral(UpdateErrorCode code) {
       return "no_update";
     case UpdateErrorCode::kInstallFailed:
       return "install_failed";
+    case UpdateErrorCode::kNotInstalled:
+      return "not_installed";
   }
   return "network";
 }

@@ -18,6 +18,7 @@ enum class UpdateErrorCode {
   kCancelled,       // cancelled, or the window is going
   kNoUpdate,        // nothing verified to download or install
   kInstallFailed,   // the verified installer could not be started
+  kNotInstalled,    // this copy is not the one this user's installation runs
 };
 
 struct UpdateError {

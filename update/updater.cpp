@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "update/install_location.h"
+
 Updater::Updater(HWND window, std::optional<UpdateSettings> settings)
     : settings_(std::move(settings)), outbox_(window, kUpdateEventsMessage) {
   if (settings_) {
@@ -66,6 +68,10 @@ std::optional<UpdateError> Updater::Install(const InstallRequest& request) {
   }
   if (!installer_) {
     return UpdateError{UpdateErrorCode::kNoUpdate, "no verified download", 0};
+  }
+  if (!IsInstalledCopy(request.install_folder, CurrentInstallLocationLookup()())) {
+    return UpdateError{UpdateErrorCode::kNotInstalled,
+                       "this copy does not run from the installed folder", 0};
   }
   if (auto error = StartInstaller(*installer_, request)) {
     return error;

@@ -7,17 +7,22 @@ by handlers that belong to the module they are linked into, so runtime_crash.exe
 the host's crash handling in its own module, fails in those ways (the probe, a module with a
 runtime of its own, ends them in the shared C runtime's abort)."""
 
+import secrets
+import struct
+
 import pytest
 
 from channel_support import instance_id
 from diagnostics_support import (
     ABORT,
+    DUMP_SIGNATURE,
     forget_log,
     INVALID_PARAMETER,
     KEPT_DUMPS,
     PURE_VIRTUAL_CALL,
     TERMINATE,
     crash_dumps,
+    crash_folder,
     exception_code,
     fields,
     log_texts,
@@ -25,8 +30,12 @@ from diagnostics_support import (
     runtime_crash,  # noqa: F401 (a fixture)
     whole_exit_code,
 )
+from hand_over_support import hand_off
 
 WM_CLOSE = 0x10
+THREAD_LIST_STREAM = 3
+MODULE_LIST_STREAM = 4
+WINE_MODULES_STREAM = 0xFFF0
 # Writing a dump takes Wine one to a few seconds, more on a busy machine.
 CRASH_TIMEOUT = 120
 
@@ -126,3 +135,85 @@ def test_a_clean_run_leaves_no_dump(hosts, wine, no_crash_dialog):
     assert host.wait_exit() == 0
     assert crash_dumps(wine, instance_id("C:\\clean run")) == []
     assert fields(log_texts(wine, instance_id("C:\\clean run"))[-1]) == ("exit", {"code": "0"})
+
+
+def _streams(data):
+    """{stream type: (size, rva)} of a minidump."""
+    assert data[:4] == DUMP_SIGNATURE
+    count, directory = struct.unpack_from("<II", data, 8)
+    found = {}
+    for index in range(count):
+        kind, size, rva = struct.unpack_from("<III", data, directory + 12 * index)
+        found[kind] = (size, rva)
+    return found
+
+
+def _module_names(data, streams):
+    size, rva = streams[MODULE_LIST_STREAM]
+    [count] = struct.unpack_from("<I", data, rva)
+    names = []
+    for index in range(count):
+        [name_rva] = struct.unpack_from("<I", data, rva + 4 + 108 * index + 20)
+        [length] = struct.unpack_from("<I", data, name_rva)
+        names.append(data[name_rva + 4:name_rva + 4 + length].decode("utf-16-le"))
+    return names
+
+
+def test_a_dump_holds_no_handed_over_link_and_no_module_folder(hosts, wine, no_crash_dialog):
+    data_dir = "C:\\crash after a hand-over"
+    instance = instance_id(data_dir)
+    forget_log(wine, instance)
+    host = hosts.start(["--data-dir=" + data_dir])
+    host.wait_state(lambda s: s.visible)
+    marker = "token" + secrets.token_hex(16)
+    link = "tovarin://sign-in?token=" + marker
+
+    hand_off(hosts, wine, ["--data-dir=" + data_dir, "--link", link])
+    event = host.probe.next_event()
+    assert event.method == "secondInstance" and link in event.arguments["arguments"], event
+    for _ in range(5):
+        host.probe.ping()
+    host.probe.crash("access-violation")
+    host.wait_exit(timeout=CRASH_TIMEOUT)
+
+    assert_reported(wine, instance, "access-violation", 0xC0000005)
+    data = crash_dumps(wine, instance)[-1].read_bytes()
+    for encoding in ("utf-8", "utf-16-le"):
+        assert marker.encode(encoding) not in data, encoding
+    streams = _streams(data)
+    assert THREAD_LIST_STREAM in streams
+    names = _module_names(data, streams)
+    assert "tovarin.exe" in names, names
+    assert [name for name in names if "\\" in name or "/" in name] == []
+    # Wine's own stream of Unix paths is gone too.
+    assert WINE_MODULES_STREAM not in streams
+
+
+def test_a_crash_folder_that_leads_elsewhere_is_not_followed(hosts, wine, no_crash_dialog):
+    """A symbolic link put in place of the crash folder: the crash still ends the process with its
+    code, but no dump is written where the link leads."""
+    crashes = crash_folder(wine)
+    elsewhere = wine.new_dir("where the crash link leads")
+    kept = crashes.with_name("crashes kept aside")
+    if crashes.exists():
+        crashes.rename(kept)
+    crashes.symlink_to(elsewhere, target_is_directory=True)
+    try:
+        data_dir = "C:\\crash into a link"
+        instance = instance_id(data_dir)
+        forget_log(wine, instance)
+        host = hosts.start(["--data-dir=" + data_dir])
+        host.wait_state(lambda s: s.visible)
+
+        host.probe.crash("access-violation")
+        host.wait_exit(timeout=CRASH_TIMEOUT)
+
+        assert whole_exit_code(host) == 0xC0000005
+        assert list(elsewhere.iterdir()) == []
+        logged = [fields(text) for text in log_texts(wine, instance)]
+        assert ("own-folder-refused", {"folder": "crashes"}) in logged, logged
+        assert "crash" in [event for event, _ in logged]
+    finally:
+        crashes.unlink()
+        if kept.exists():
+            kept.rename(crashes)

@@ -41,6 +41,9 @@ from update_install_support import (  # noqa: F401 - fixtures
 EXIT_IN_USE = 3
 EXIT_STILL_RUNNING = 4
 EXIT_BAD_ARGUMENTS_FILE = 5
+EXIT_FOREIGN_FOLDER = 7
+# The installer's mark on the staging and previous folders it makes.
+FOLDER_MARKER = ".tovarin-setup-folder"
 UPDATES_KEY = r"HKCU\Software\Tovarin\Updates"
 # A hidden instance of a data directory with blanks and letters outside ASCII.
 DATA_DIR = "C:\\Users\\Ann Lee\\Tovarin \u0414\u0430\u043d\u043d\u044b\u0435"
@@ -204,10 +207,14 @@ REFUSED = None  # the installer changes nothing and starts the old host without 
     "arguments, started_with",
     [
         pytest.param(TAIL, TAIL, id="no line end"),
+        pytest.param(TAIL + "\n", TAIL, id="an LF line end"),
+        # Every byte of the rest is the tail, line ends inside arguments included.
+        pytest.param(TAIL + ' "one\ntwo"', TAIL + ' "one\ntwo"', id="an argument holding LF"),
+        pytest.param(TAIL + ' "one\r\ntwo"\r\n', TAIL + ' "one\r\ntwo"',
+                     id="an argument holding CR LF"),
         pytest.param("", "", id="no arguments"),
         pytest.param(LONG_TAIL, LONG_TAIL, id="longer than the installer's strings"),
         pytest.param(TAIL.encode("utf-16-le"), REFUSED, id="no BOM"),
-        pytest.param(TAIL + "\r\n--x", REFUSED, id="two lines"),
         pytest.param(TAIL + "\0 --x", REFUSED, id="NUL inside"),
         pytest.param(None, REFUSED, id="missing"),
     ],
@@ -250,6 +257,8 @@ def test_update_killed_while_staging_leaves_the_old_version_whole_and_runnable(
     update.wait_exit()
 
     staged = {str(p.relative_to(staging)) for p in staging.rglob("*") if p.is_file()}
+    assert FOLDER_MARKER in staged, "the marker goes in first"
+    staged.remove(FOLDER_MARKER)
     assert staged < set(_files(stage)), "the kill came after the copy"
     assert not (folder / ".previous").exists()
     _assert_unchanged(profile, folder, before, besides=".staging")
@@ -271,6 +280,7 @@ def test_install_finishes_or_undoes_a_swap_stopped_half_way(
     folder = _installed_older(wine, profile, older_installer)
     previous = folder / ".previous"
     previous.mkdir()
+    (previous / FOLDER_MARKER).write_bytes(b"")
     if host_back:
         # The new version whole; a file of the user's had not come back yet.
         (previous / "tovarin.exe").write_bytes(b"the old host")
@@ -291,10 +301,30 @@ def test_install_finishes_or_undoes_a_swap_stopped_half_way(
     )
 
 
+def test_install_leaves_a_staging_and_previous_folder_it_did_not_make_alone(
+    wine, profile, older_installer, newer_installer, version
+):
+    folder = _installed_older(wine, profile, older_installer)
+    (folder / ".staging" / "deep").mkdir(parents=True)
+    (folder / ".staging" / "deep" / "thesis.docx").write_text("the user's thesis")
+    (folder / ".previous").mkdir()
+    (folder / ".previous" / "notes.txt").write_text("the user's notes in .previous")
+    (folder / "notes.txt").write_text("the user's notes")
+    before = _snapshot(profile, folder)
+
+    assert profile.install(newer_installer, folder) == EXIT_FOREIGN_FOLDER
+
+    _assert_unchanged(profile, folder, before)
+    assert (folder / ".staging" / "deep" / "thesis.docx").read_text() == "the user's thesis"
+    assert (folder / ".previous" / "notes.txt").read_text() == "the user's notes in .previous"
+    assert (folder / "notes.txt").read_text() == "the user's notes"
+    assert profile.text(UNINSTALL_KEY, "DisplayVersion") == OLDER_VERSION
+
+
 def test_uninstall_removes_the_update_state(wine, profile, installer, registry):
     folder = _new_folder(wine)
     assert profile.install(installer, folder) == 0
-    registry.write_strings({UPDATES_KEY: {"acceptedPublished": "2027-01-05T10:00:00Z"}})
+    registry.write_strings({UPDATES_KEY: {"acceptedPublished": "2025-01-05T10:00:00Z"}})
     downloads = profile.home / "AppData/Local/Tovarin/updates"
     (downloads / "a1b2").mkdir(parents=True)
     (downloads / "a1b2" / "Tovarin-9.9.9-setup.exe.part").write_bytes(b"half a download")

@@ -2,6 +2,7 @@
 `./dev sign-update`, whose signatures the host verifies (tests/unit/update_signature_test.cpp)."""
 
 import base64
+import datetime
 import subprocess
 
 import pytest
@@ -74,7 +75,8 @@ def test_sign_update_signs_the_exact_bytes(tmp_path):
 
 
 @pytest.mark.parametrize("change,problem", [
-    ((b"https://updates.example.com", b"http://updates.example.com"), "url is not https"),
+    ((b"https://updates.example.com", b"http://updates.example.com"),
+     "url: plain http is allowed only to 127.0.0.1"),
     ((b'"size": 1234', b'"size": "1234"'), "size is not a positive integer"),
     ((b'"sha256": "ab', b'"sha256": "'), "sha256 is not 64 hex digits"),
     ((b'"version": "9.0.0", ', b""), "missing version"),
@@ -90,6 +92,58 @@ def test_sign_update_refuses_a_manifest_the_host_would_refuse(tmp_path, change, 
     assert code == 1
     assert problem in output
     assert not (tmp_path / "feed.json.sig").exists()
+
+
+# Manifests that every host refuses and that an earlier tool signed: each is refused by the tool.
+HOST_REFUSES = [
+    # `$` in a regular expression matches before a final newline.
+    ((b'"version": "9.0.0"', b'"version": "9.0.0\\n"'), "version is not numbers"),
+    ((b'setup.exe"', b'setup.exe\\n"'), "url: the path holds a character"),
+    ((b'"2025-01-05T', b'"2025-13-05T'), "published is not a UTC time"),
+    ((b'"version": "9.0.0"', b'"version": "9.2147483648.0"'), "version is not numbers"),
+    ((b"updates.example.com/", b"updates.example.com:99999/"), "url: the port is not 1 to 65535"),
+    ((b'"size": 1234', b'"size": 18446744073709551616'), "size is not a positive integer"),
+    ((b'"size": 1234', b'"size": 1234, "extra": NaN'), "NaN is not a JSON value"),
+    ((b'"notes": "Signed', b'"notes": "\\ud800 Signed'), "a lone surrogate escape"),
+    # One more container than the host's reader nests.
+    ((b'"size": 1234', b'"size": 1234, "deep": ' + b"[" * 16 + b"]" * 16), "nested too deep"),
+]
+
+
+@pytest.mark.parametrize("change,problem", HOST_REFUSES)
+def test_sign_update_refuses_what_every_host_refuses(tmp_path, change, problem):
+    generate_key(tmp_path / "key.pem")
+    manifest = tmp_path / "feed.json"
+    changed = RELEASE_MANIFEST.replace(*change)
+    assert changed != RELEASE_MANIFEST
+    manifest.write_bytes(changed)
+
+    code, output = release_sign(manifest, tmp_path / "key.pem")
+
+    assert code == 1, output
+    assert problem in output
+    assert not (tmp_path / "feed.json.sig").exists()
+
+
+def test_sign_update_refuses_a_date_more_than_an_hour_ahead(tmp_path):
+    generate_key(tmp_path / "key.pem")
+    now = datetime.datetime.now(datetime.timezone.utc)
+    for ahead, signed in ((datetime.timedelta(minutes=50), True),
+                          (datetime.timedelta(minutes=70), False),
+                          (datetime.timedelta(days=3000), False)):
+        published = (now + ahead).strftime("%Y-%m-%dT%H:%M:%SZ").encode("ascii")
+        manifest = tmp_path / "feed.json"
+        manifest.write_bytes(RELEASE_MANIFEST.replace(b"2025-01-05T10:00:00Z", published))
+        signature = tmp_path / "feed.json.sig"
+        if signature.exists():
+            signature.unlink()
+
+        code, output = release_sign(manifest, tmp_path / "key.pem")
+
+        assert (code == 0) == signed, (ahead, output)
+        assert signature.exists() == signed
+        if not signed:
+            assert "published is more than an hour ahead" in output
 
 
 def test_sign_update_refuses_a_key_of_another_curve(tmp_path):

@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import signal
+import time
 from urllib.parse import urlsplit
 
 import pytest
@@ -39,7 +40,7 @@ from update_install_support import running_hosts, top_windows  # noqa: F401 - fi
 UPDATES_KEY = r"HKCU\Software\Tovarin\Updates"
 SHELL_FOLDERS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 LOCAL_APP_DATA = r"%USERPROFILE%\AppData\Local"
-PUBLISHED = "2027-01-05T10:00:00Z"
+PUBLISHED = "2025-01-05T10:00:00Z"
 NOTES = "Faster connects"
 
 
@@ -219,11 +220,11 @@ def test_nothing_refused_is_installed(feed, feed_host, fresh_updates, version, m
 
 def test_an_older_manifest_than_the_accepted_one_is_not_offered(feed, feed_host, fresh_updates):
     url = feed.url("files", BYTES)
-    feed.publish(_manifest("9.0.0", url, BYTES, published="2027-02-01T00:00:00Z"))
+    feed.publish(_manifest("9.0.0", url, BYTES, published="2025-02-01T00:00:00Z"))
     assert feed_host.probe.call("checkForUpdate").value["available"] is True
 
     # Newer by version, but published before what was accepted: a replay.
-    feed.publish(_manifest("9.1.0", url, BYTES, published="2027-01-31T23:59:59Z"))
+    feed.publish(_manifest("9.1.0", url, BYTES, published="2025-01-31T23:59:59Z"))
     assert feed_host.probe.call("checkForUpdate") == AVAILABLE_NOT
 
 
@@ -301,6 +302,16 @@ def test_update_installs_the_new_version_and_starts_it_with_the_old_arguments(
         assert [visible for _, visible in top_windows.of(found[0])] == [False]
         assert _user_choices(profile) == kept
         assert (download / "arguments.txt").exists()
+
+        # A day on, the next start of the new version removes the applied download.
+        wine.kill_wine_process(_exe(wine, folder))
+        aged = time.time() - 2 * 24 * 3600
+        for path in list(download.iterdir()) + [download]:
+            os.utime(path, (aged, aged))
+        again = feed_hosts.installed(folder).start(["--data-dir=a day later"], probe=False)
+        wait_until(download.exists, lambda exists: not exists, timeout=60,
+                   what="the applied download removed")
+        assert again.running()
     finally:
         wine.kill_wine_process(_exe(wine, folder))
 
@@ -340,3 +351,34 @@ def test_an_installer_killed_half_way_leaves_the_old_version_runnable(
         assert old.wait_exit() == 0
     finally:
         wine.kill_wine_process(_exe(wine, folder))
+
+
+def test_an_updates_folder_that_leads_elsewhere_is_not_followed(wine, feed, feed_hosts,
+                                                                  fresh_updates):
+    """A symbolic link put in place of the updates folder (by any process of the user): the host
+    checks, but downloads nothing into where it leads."""
+    updates = _updates_folder(wine)
+    elsewhere = wine.new_dir("where the link leads")
+    if updates.exists():
+        shutil.rmtree(updates)
+    updates.parent.mkdir(parents=True, exist_ok=True)
+    updates.symlink_to(elsewhere, target_is_directory=True)
+    try:
+        url = feed.url("files", BYTES)
+        feed.publish(_manifest("9.0.0", url, BYTES))
+        data_dir = wine.windows_path(wine.new_dir("linked updates data"))
+        instance = instance_id(data_dir)
+        forget_log(wine, instance)
+        host = feed_hosts.start(["--data-dir=" + data_dir])
+
+        assert host.probe.call("checkForUpdate").value["available"] is True
+        answer = host.probe.call("downloadUpdate", timeout=30)
+        assert isinstance(answer, codec.Error) and answer.code == "download_failed", answer
+
+        assert list(elsewhere.iterdir()) == []
+        logged = [fields(text) for text in log_texts(wine, instance)]
+        assert ("own-folder-refused", {"folder": "updates"}) in logged, logged
+        assert host.probe.call("quit") == codec.Success(None)
+        assert host.wait_exit() == 0
+    finally:
+        updates.unlink()

@@ -20,6 +20,7 @@
 #include "runner/instance.h"
 #include "update/accepted_manifests.h"
 #include "update/download_file.h"
+#include "update/install_location.h"
 #include "update/installer_start.h"
 #include "update/restart_arguments.h"
 #include "update_test_support.h"
@@ -52,9 +53,12 @@ class BridgeUpdateTest : public BridgeTest {
   void SetUp() override {
     ASSERT_TRUE(feed_.Open()) << "run through tests/run_tests.py, which serves the feed";
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
+    // The test program's folder stands for the installed one.
+    SetInstallLocationLookup([] { return std::optional<std::wstring>(RunningExecutableFolder()); });
   }
 
   void TearDown() override {
+    SetInstallLocationLookup(nullptr);
     window_.set_parts(nullptr);
     parts_.reset();
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);

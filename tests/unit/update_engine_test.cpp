@@ -15,6 +15,7 @@
 #include "common/unique_handle.h"
 #include "update/accepted_manifests.h"
 #include "update/download_file.h"
+#include "update/install_location.h"
 #include "update/installer_start.h"
 #include "update/updater.h"
 #include "update_test_support.h"
@@ -36,6 +37,7 @@ using update_test::WriteBytes;
 constexpr char kBuildVersion[] = "1.0.0";
 // Bounds a wait so that a lost event fails the test instead of hanging it.
 constexpr ULONGLONG kGiveUpMs = 20000;
+constexpr wchar_t kInstalledFolder[] = L"C:\\Program Files\\Tovarin";
 
 class UpdateEngineTest : public ::testing::Test {
  protected:
@@ -48,9 +50,12 @@ class UpdateEngineTest : public ::testing::Test {
     ASSERT_FALSE(updates_folder_.empty());
     updates_before_ = FolderEntries(updates_folder_);
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
+    // The folder the tests' install requests name is the installed one.
+    SetInstallLocationLookup([] { return std::optional<std::wstring>(kInstalledFolder); });
   }
 
   void TearDown() override {
+    SetInstallLocationLookup(nullptr);
     updater_.reset();
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
   }
@@ -192,7 +197,7 @@ TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
   EXPECT_TRUE(std::get<CheckResult>(checked).available);
   EXPECT_EQ(std::get<CheckResult>(checked).version, "1.2.0");
   EXPECT_EQ(std::get<CheckResult>(checked).notes, "Faster connects");
-  EXPECT_EQ(ReadAcceptedPublished(), "2027-01-05T10:00:00Z");
+  EXPECT_EQ(ReadAcceptedPublished(), "2025-01-05T10:00:00Z");
 
   ASSERT_EQ(ErrorName(DownloadNow()), "success");
   std::vector<UpdateProgress> progress;
@@ -252,6 +257,84 @@ TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
   EXPECT_TRUE(WaitUntil([&] { return ::DeleteFileW(installer_path.c_str()) != FALSE; }));
   (void)::DeleteFileW(arguments_file.c_str());
   (void)::RemoveDirectoryW(folder.c_str());
+}
+
+// The installer opens its own file first thing. However slowly this process
+// gets to releasing the verified file, that open must find it released.
+TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
+  std::vector<wchar_t> module(MAX_PATH);
+  const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), MAX_PATH);
+  std::wstring tools(module.data(), length);
+  tools = tools.substr(0, tools.rfind(L'\\')) + L"\\tools";
+  const std::optional<std::string> program = ReadBytes(tools + L"\\self_open.exe");
+  ASSERT_TRUE(program);
+  const std::wstring folder = feed_.folder() + L"\\self-open-test";
+  const std::wstring path = folder + L"\\setup.exe";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) ||
+              ::GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(WriteBytes(path, *program));
+  // Held as a verified download holds it.
+  UniqueFile held(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  VerifiedInstaller installer(folder, path, std::move(held));
+  const std::wstring mutex =
+      L"Local\\ZODEzedev-self-open-" + std::to_wstring(::GetCurrentProcessId());
+  const UniqueKernelHandle tried(
+      ::CreateEventW(nullptr, TRUE, FALSE, (mutex + L"-self-open").c_str()));
+  ASSERT_TRUE(tried);
+
+  UniqueKernelHandle child;
+  const std::optional<UpdateError> error = StartInstaller(
+      installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, [&](HANDLE process) {
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
+                                      child.put(), SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                      FALSE, 0));
+        // As slow as a loaded machine: the installer has had every chance to
+        // run before the file is released.
+        (void)::WaitForSingleObject(tried.get(), 5000);
+      });
+  ASSERT_EQ(ErrorName(error), "success");
+  ASSERT_TRUE(child);
+  ASSERT_EQ(::WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(::GetExitCodeProcess(child.get(), &code));
+  EXPECT_EQ(code, 0u) << "the installer could not open itself";
+  EXPECT_EQ(::WaitForSingleObject(tried.get(), 0), WAIT_OBJECT_0);
+  (void)::DeleteFileW(path.c_str());
+  (void)::DeleteFileW((folder + L"\\" + kArgumentsFileName).c_str());
+  (void)::RemoveDirectoryW(folder.c_str());
+}
+
+// A copy run from elsewhere (a download folder) checks and downloads, but
+// never installs into its own folder.
+TEST_F(UpdateEngineTest, OnlyTheInstalledCopyInstalls) {
+  const TestSigningKey key;
+  Updater& updater = UpdaterFor(ManifestText(ReleaseOf(InstallerBytes())), key);
+  const std::wstring record = feed_.folder() + L"\\" + Widen(feed_.Serve(".record", ""));
+  ASSERT_TRUE(::DeleteFileW(record.c_str()));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TOVARIN_RECORD_FILE", record.c_str()));
+  const InstallRequest from_downloads{L"Local\\ZODEzedev-123", L"C:\\Users\\ann\\Downloads",
+                                      L"--hidden"};
+  // Nothing verified comes first.
+  EXPECT_EQ(ErrorName(updater.Install(from_downloads)), "no_update");
+  ASSERT_EQ(ErrorName(CheckNow()), "success");
+  ASSERT_EQ(ErrorName(DownloadNow()), "success");
+
+  EXPECT_EQ(ErrorName(updater.Install(from_downloads)), "not_installed");
+  SetInstallLocationLookup([] { return std::optional<std::wstring>(); });
+  EXPECT_EQ(ErrorName(updater.Install(
+                InstallRequest{L"Local\\ZODEzedev-123", kInstalledFolder, L"--hidden"})),
+            "not_installed")
+      << "no uninstall entry";
+  // Nothing started, and the download is kept for the installed copy.
+  EXPECT_FALSE(ReadBytes(record));
+  SetInstallLocationLookup(
+      [] { return std::optional<std::wstring>(L"c:/program files/tovarin/"); });
+  EXPECT_EQ(ErrorName(updater.Install(
+                InstallRequest{L"Local\\ZODEzedev-123", kInstalledFolder, L"--hidden"})),
+            "success");
+  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(record).value_or("").size() > 2; }));
 }
 
 TEST_F(UpdateEngineTest, ARefusedCheckOffersNothing) {
@@ -332,21 +415,21 @@ TEST_F(UpdateEngineTest, ARefusedCheckOffersNothing) {
 TEST_F(UpdateEngineTest, AnOlderManifestServedAgainIsNotOffered) {
   const TestSigningKey key;
   Release release = ReleaseOf("installer");
-  release.published = "2027-02-01T00:00:00Z";
+  release.published = "2025-02-01T00:00:00Z";
   UpdaterFor(ManifestText(release), key);
   ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
-  EXPECT_EQ(ReadAcceptedPublished(), "2027-02-01T00:00:00Z");
+  EXPECT_EQ(ReadAcceptedPublished(), "2025-02-01T00:00:00Z");
 
   struct Case {
     const char* version;
     const char* published;
     bool available;
   } cases[] = {
-      {"1.1.0", "2027-01-05T10:00:00Z", false},  // older, though newer than the build
-      {"1.3.0", "2027-01-31T23:59:59Z", false},  // a newer version cannot make up for it
-      {"1.2.0", "2027-02-01T00:00:00Z", true},   // the accepted one again
-      {"1.3.0", "2027-03-01T00:00:00Z", true},
-      {"1.2.0", "2027-02-01T00:00:00Z", false},  // now older than the newest accepted
+      {"1.1.0", "2025-01-05T10:00:00Z", false},  // older, though newer than the build
+      {"1.3.0", "2025-01-31T23:59:59Z", false},  // a newer version cannot make up for it
+      {"1.2.0", "2025-02-01T00:00:00Z", true},   // the accepted one again
+      {"1.3.0", "2025-03-01T00:00:00Z", true},
+      {"1.2.0", "2025-02-01T00:00:00Z", false},  // now older than the newest accepted
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " of " + c.published);
@@ -357,7 +440,28 @@ TEST_F(UpdateEngineTest, AnOlderManifestServedAgainIsNotOffered) {
     ASSERT_EQ(ErrorName(outcome), "success");
     EXPECT_EQ(std::get<CheckResult>(outcome).available, c.available);
   }
-  EXPECT_EQ(ReadAcceptedPublished(), "2027-03-01T00:00:00Z");
+  EXPECT_EQ(ReadAcceptedPublished(), "2025-03-01T00:00:00Z");
+}
+
+TEST_F(UpdateEngineTest, AManifestDatedFarAheadIsOfferedButLocksNothingOut) {
+  const TestSigningKey key;
+  Release release = ReleaseOf("installer");
+  release.published = "9999-12-31T23:59:59Z";
+  UpdaterFor(ManifestText(release), key);
+  // Still offered: a user whose clock is behind must get updates.
+  ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
+  const std::optional<std::string> recorded = ReadAcceptedPublished();
+  ASSERT_TRUE(recorded.has_value());
+  EXPECT_LE(*recorded, LatestRecordablePublished());
+
+  // A genuine later release, dated no later than what this clock allows, is
+  // offered after it.
+  release.version = "1.3.0";
+  release.published = *recorded;
+  UpdaterFor(ManifestText(release), key);
+  const auto outcome = CheckNow();
+  ASSERT_EQ(ErrorName(outcome), "success");
+  EXPECT_TRUE(std::get<CheckResult>(outcome).available);
 }
 
 TEST_F(UpdateEngineTest, AFailedDownloadLeavesNothingBehind) {

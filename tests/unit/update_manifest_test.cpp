@@ -17,7 +17,7 @@ constexpr char kSha[] = "00112233445566778899aabbccddeeff00112233445566778899AAB
 std::string Manifest(const std::string& member = "", const std::string& replacement = "") {
   std::string members[] = {
       "\"version\": \"1.2.0\"",
-      "\"published\": \"2027-01-05T10:00:00Z\"",
+      "\"published\": \"2025-01-05T10:00:00Z\"",
       "\"url\": \"https://updates.example.com/Tovarin-1.2.0-setup.exe\"",
       std::string("\"sha256\": \"") + kSha + "\"",
       "\"size\": 123456",
@@ -40,7 +40,7 @@ TEST(UpdateManifestTest, ReadsEveryMember) {
   const std::optional<UpdateManifest> manifest = ReadManifest(Manifest(), &problem);
   ASSERT_TRUE(manifest) << problem;
   EXPECT_EQ(manifest->version, "1.2.0");
-  EXPECT_EQ(manifest->published, "2027-01-05T10:00:00Z");
+  EXPECT_EQ(manifest->published, "2025-01-05T10:00:00Z");
   EXPECT_EQ(manifest->url, "https://updates.example.com/Tovarin-1.2.0-setup.exe");
   EXPECT_EQ(manifest->sha256[0], 0x00);
   EXPECT_EQ(manifest->sha256[15], 0xff);
@@ -75,7 +75,7 @@ TEST(UpdateManifestTest, RefusesWhatBreaksARule) {
       {"version as a number", Manifest("version", "\"version\": 1.2"), "version is not a string"},
       {"version with a suffix", Manifest("version", "\"version\": \"1.2.0-rc1\""), "version"},
       {"published with an offset",
-       Manifest("published", "\"published\": \"2027-01-05T11:00:00+01:00\""), "published"},
+       Manifest("published", "\"published\": \"2025-01-05T11:00:00+01:00\""), "published"},
       {"size as text", Manifest("size", "\"size\": \"123456\""), "size is not a positive"},
       {"size zero", Manifest("size", "\"size\": 0"), "size is not a positive"},
       {"size negative", Manifest("size", "\"size\": -5"), "size is not a positive"},

@@ -107,18 +107,18 @@ TEST(UpdateRulesTest, VersionsAreDottedNumbersComparedPartByPart) {
 }
 
 TEST(UpdateRulesTest, PublishedTimesAreUtcToTheSecondWithRealDates) {
-  const char* accepted[] = {"2027-01-05T10:00:00Z", "2028-02-29T23:59:59Z", "2000-02-29T00:00:00Z",
+  const char* accepted[] = {"2025-01-05T10:00:00Z", "2024-02-29T23:59:59Z", "2000-02-29T00:00:00Z",
                             "1999-12-31T00:00:00Z"};
   for (const char* text : accepted) {
     EXPECT_TRUE(IsPublishedTime(text)) << text;
   }
-  const char* refused[] = {"2027-01-05T10:00:00",    "2027-01-05T10:00:00+01:00",
-                           "2027-01-05T10:00:00.5Z", "2027-01-05 10:00:00Z",
-                           "2027-1-05T10:00:00Z",    "2027-13-05T10:00:00Z",
-                           "2027-00-05T10:00:00Z",   "2027-02-29T10:00:00Z",
-                           "1900-02-29T10:00:00Z",   "2027-04-31T10:00:00Z",
-                           "2027-01-05T24:00:00Z",   "2027-01-05T10:60:00Z",
-                           "2027-01-05T10:00:60Z",   "2027-01-05t10:00:00z",
+  const char* refused[] = {"2025-01-05T10:00:00",    "2025-01-05T10:00:00+01:00",
+                           "2025-01-05T10:00:00.5Z", "2025-01-05 10:00:00Z",
+                           "2025-1-05T10:00:00Z",    "2025-13-05T10:00:00Z",
+                           "2025-00-05T10:00:00Z",   "2025-02-29T10:00:00Z",
+                           "1900-02-29T10:00:00Z",   "2025-04-31T10:00:00Z",
+                           "2025-01-05T24:00:00Z",   "2025-01-05T10:60:00Z",
+                           "2025-01-05T10:00:60Z",   "2025-01-05t10:00:00z",
                            "+027-01-05T10:00:00Z",   ""};
   for (const char* text : refused) {
     EXPECT_FALSE(IsPublishedTime(text)) << text;
@@ -133,20 +133,20 @@ TEST(UpdateRulesTest, OnlyANewerVersionPublishedNoEarlierThanTheAcceptedIsOffere
     std::optional<const char*> accepted;
     bool offered;
   } cases[] = {
-      {"newer, nothing accepted yet", "1.2.0", "2027-01-05T10:00:00Z", std::nullopt, true},
-      {"newer, published after the accepted", "1.2.0", "2027-01-05T10:00:00Z",
-       "2027-01-01T00:00:00Z", true},
-      {"the accepted manifest itself, served again", "1.2.0", "2027-01-05T10:00:00Z",
-       "2027-01-05T10:00:00Z", true},
-      {"a replayed older manifest", "1.1.0", "2027-01-01T00:00:00Z", "2027-01-05T10:00:00Z", false},
-      {"a newer version in an older manifest", "1.3.0", "2027-01-05T09:59:59Z",
-       "2027-01-05T10:00:00Z", false},
-      {"the same version", "1.0.0", "2027-01-05T10:00:00Z", std::nullopt, false},
-      {"the same version, written shorter", "1.0", "2027-01-05T10:00:00Z", std::nullopt, false},
-      {"a lower version", "0.9.9", "2027-01-05T10:00:00Z", std::nullopt, false},
-      {"a stored time that is not one counts as none", "1.2.0", "2027-01-05T10:00:00Z", "9999",
+      {"newer, nothing accepted yet", "1.2.0", "2025-01-05T10:00:00Z", std::nullopt, true},
+      {"newer, published after the accepted", "1.2.0", "2025-01-05T10:00:00Z",
+       "2025-01-01T00:00:00Z", true},
+      {"the accepted manifest itself, served again", "1.2.0", "2025-01-05T10:00:00Z",
+       "2025-01-05T10:00:00Z", true},
+      {"a replayed older manifest", "1.1.0", "2025-01-01T00:00:00Z", "2025-01-05T10:00:00Z", false},
+      {"a newer version in an older manifest", "1.3.0", "2025-01-05T09:59:59Z",
+       "2025-01-05T10:00:00Z", false},
+      {"the same version", "1.0.0", "2025-01-05T10:00:00Z", std::nullopt, false},
+      {"the same version, written shorter", "1.0", "2025-01-05T10:00:00Z", std::nullopt, false},
+      {"a lower version", "0.9.9", "2025-01-05T10:00:00Z", std::nullopt, false},
+      {"a stored time that is not one counts as none", "1.2.0", "2025-01-05T10:00:00Z", "9999",
        true},
-      {"not a version", "1.2.0-beta", "2027-01-05T10:00:00Z", std::nullopt, false},
+      {"not a version", "1.2.0-beta", "2025-01-05T10:00:00Z", std::nullopt, false},
       {"not a time", "1.2.0", "yesterday", std::nullopt, false},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,7 @@ using update_test::Environment;
 using update_test::TestSigningKey;
 
 constexpr char kManifest[] =
-    "{\"version\": \"1.2.0\", \"published\": \"2027-01-05T10:00:00Z\", \"url\": "
+    "{\"version\": \"1.2.0\", \"published\": \"2025-01-05T10:00:00Z\", \"url\": "
     "\"https://updates.example.com/s.exe\", \"sha256\": \"00\", \"size\": 1}";
 
 TEST(UpdateSignatureTest, OnlyTheExactBytesSignedByTheKeyVerify) {

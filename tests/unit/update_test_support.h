@@ -182,7 +182,7 @@ inline std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
 
 struct Release {
   std::string version = "1.2.0";
-  std::string published = "2027-01-05T10:00:00Z";
+  std::string published = "2025-01-05T10:00:00Z";
   std::string url;
   std::string sha256;
   uint64_t size = 0;

@@ -142,7 +142,7 @@ def release_sign(manifest, key, timeout=60):
     return result.returncode, result.stdout.decode("utf-8", "replace")
 
 
-RELEASE_MANIFEST = (b'{"version": "9.0.0", "published": "2027-01-05T10:00:00Z",\n'
+RELEASE_MANIFEST = (b'{"version": "9.0.0", "published": "2025-01-05T10:00:00Z",\n'
                     b' "url": "https://updates.example.com/Tovarin-9.0.0-setup.exe",\n'
                     b' "sha256": "' + b"ab" * 32 + b'", "size": 1234,\n'
                     b' "notes": "Signed by ./dev sign-update"}\n')

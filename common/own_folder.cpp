@@ -1,0 +1,99 @@
+#include "common/own_folder.h"
+
+#include <windows.h>
+
+#include "common/app_data.h"
+#include "common/file_names.h"
+
+namespace {
+
+constexpr wchar_t kProductName[] = L"Tovarin";
+
+// Without FILE_SHARE_DELETE: no one can rename, delete or replace the folder
+// while it is held. FILE_FLAG_OPEN_REPARSE_POINT opens a link itself where the
+// system can, so that its attributes show it.
+UniqueFile OpenLevel(const std::wstring& path) {
+  return UniqueFile(::CreateFileW(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+  return {};
+}
+
+std::wstring WithoutLongPrefix(const std::wstring& path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    return L"\\\\" + path.substr(8);
+  }
+  if (path.compare(0, 4, L"\\\\?\\") == 0) {
+    return path.substr(4);
+  }
+  return path;
+}
+
+bool IsDirectoryNotLink(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  return ::GetFileInformationByHandle(handle, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+}  // namespace
+
+bool IsSameFinalPath(const std::wstring& final_path, const std::wstring& expected) {
+  const auto left = UpperCaseAsFileSystem(WithoutLongPrefix(final_path));
+  const auto right = UpperCaseAsFileSystem(WithoutLongPrefix(expected));
+  return left && right && !left->empty() && *left == *right;
+}
+
+std::optional<OwnFolder> OwnFolder::Open(const wchar_t* name) {
+  const std::wstring base = LocalAppDataFolder();
+  if (base.empty()) {
+    return std::nullopt;
+  }
+  OwnFolder folder;
+  UniqueFile base_handle = OpenLevel(base);
+  if (!base_handle) {
+    return std::nullopt;
+  }
+  // The application-data folder may itself be redirected on purpose (a
+  // profile on another drive); below it, each level is checked against it.
+  std::wstring expected = FinalPath(base_handle.get());
+  if (expected.empty()) {
+    return std::nullopt;
+  }
+  folder.levels_.push_back(std::move(base_handle));
+  folder.path_ = base;
+  for (const wchar_t* level : {kProductName, name}) {
+    folder.path_ += L"\\";
+    folder.path_ += level;
+    expected += L"\\";
+    expected += level;
+    // An existing one is opened and checked like a new one.
+    if (!::CreateDirectoryW(folder.path_.c_str(), nullptr) &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return std::nullopt;
+    }
+    UniqueFile handle = OpenLevel(folder.path_);
+    if (!handle || !IsDirectoryNotLink(handle.get()) ||
+        !IsSameFinalPath(FinalPath(handle.get()), expected)) {
+      return std::nullopt;
+    }
+    folder.levels_.push_back(std::move(handle));
+  }
+  return folder;
+}

@@ -1,0 +1,41 @@
+// The host's own folders under the user's local application data (Tovarin\logs,
+// Tovarin\crashes, Tovarin\updates), opened from that folder down as handles
+// and held. Whatever another process of the user does (a junction, a symbolic
+// link, a rename put in place of one of them), a file the host creates in a
+// held folder lands in the folder asked for: each level is checked to be that
+// folder, not a redirection, and a held folder cannot be renamed or replaced,
+// since it is held without FILE_SHARE_DELETE. This matters when the host runs
+// with more rights than the processes that can write there.
+#ifndef COMMON_OWN_FOLDER_H_
+#define COMMON_OWN_FOLDER_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/unique_handle.h"
+
+class OwnFolder {
+ public:
+  // "<local app data>\Tovarin\<name>", each level created when missing, then
+  // opened and checked; nullopt when the application-data folder is unknown,
+  // a level cannot be made or opened, or one is a redirection (a reparse
+  // point, or a handle whose final path is not the path asked for).
+  static std::optional<OwnFolder> Open(const wchar_t* name);
+
+  OwnFolder(OwnFolder&&) = default;
+  OwnFolder& operator=(OwnFolder&&) = default;
+
+  const std::wstring& path() const { return path_; }
+
+ private:
+  OwnFolder() = default;
+
+  std::wstring path_;
+  std::vector<UniqueFile> levels_;
+};
+
+// The same folder by final paths: "\\?\" and letter case aside.
+bool IsSameFinalPath(const std::wstring& final_path, const std::wstring& expected);
+
+#endif  // COMMON_OWN_FOLDER_H_
