@@ -15,14 +15,12 @@ DesktopBridge::DesktopBridge(flutter::BinaryMessenger* messenger,
                              TrayIcon& tray,
                              ModalLoops& modal_loops,
                              uint64_t instance_id,
-                             Updater& updater,
-                             InstanceRestart restart)
+                             Updater& updater)
     : window_(window),
       tray_(tray),
       modal_loops_(modal_loops),
       instance_id_(instance_id),
       updater_(updater),
-      restart_(std::move(restart)),
       channel_(std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
           messenger,
           kChannelName,

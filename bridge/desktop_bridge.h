@@ -20,7 +20,6 @@
 #include "bridge/desktop_window.h"
 #include "common/modal_loops.h"
 #include "tray/tray_icon.h"
-#include "update/installer_start.h"
 #include "update/update_events.h"
 #include "update/updater.h"
 
@@ -28,14 +27,13 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
  public:
   // `messenger`, `window`, `tray`, `modal_loops` and `updater` outlive the
   // bridge; `instance_id` names the log and the crash dumps that are this
-  // instance's; `restart` is how an update starts this instance again.
+  // instance's.
   DesktopBridge(flutter::BinaryMessenger* messenger,
                 DesktopWindow& window,
                 TrayIcon& tray,
                 ModalLoops& modal_loops,
                 uint64_t instance_id,
-                Updater& updater,
-                InstanceRestart restart);
+                Updater& updater);
   // Stops the updater's work and answers the calls that wait for it.
   ~DesktopBridge();
 
@@ -108,7 +106,6 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   ModalLoops& modal_loops_;
   uint64_t instance_id_;
   Updater& updater_;
-  const InstanceRestart restart_;
   // The checks and downloads not yet answered, by the updater's job.
   std::map<UpdateJobId, std::unique_ptr<Result>> pending_updates_;
   std::unique_ptr<flutter::MethodChannel<flutter::EncodableValue>> channel_;

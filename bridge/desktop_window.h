@@ -12,6 +12,8 @@ class DesktopWindow {
   // Restores a minimised window, shows a hidden one, and activates it.
   virtual void BringToFront() = 0;
   virtual void Hide() = 0;
+  // Whether the window is on screen now (an update restarts the host so).
+  virtual bool IsShown() const = 0;
   // From now on the window closes when asked to; asks it to, without waiting.
   virtual void Quit() = 0;
 

@@ -10,8 +10,6 @@
 
 #include "bridge/desktop_bridge.h"
 #include "diagnostics/log.h"
-#include "update/installer_start.h"
-#include "update/restart_arguments.h"
 #include "update/update_error.h"
 
 namespace {
@@ -97,10 +95,7 @@ void DesktopBridge::HandleCancelUpdate(const EncodableValue*, Result& result) {
 }
 
 void DesktopBridge::HandleInstallUpdate(const EncodableValue*, Result& result) {
-  const bool hidden = !::IsWindowVisible(window_.Handle());
-  const InstallRequest request{restart_.mutex_name, RunningExecutableFolder(),
-                               BuildRestartArguments(restart_.arguments, hidden)};
-  if (const std::optional<UpdateError> error = updater_.Install(request)) {
+  if (const std::optional<UpdateError> error = updater_.Install(!window_.IsShown())) {
     LogRefusal("update-install", *error);
     AnswerError(result, *error);
     return;

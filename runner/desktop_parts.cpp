@@ -14,14 +14,10 @@ DesktopParts::DesktopParts(HWND window,
     : policy_(window, instance_id),
       tray_(window, ExecutablePath(), instance_id, modal_loops),
       session_(window, modal_loops),
-      updater_(window, std::move(update_settings)),
-      bridge_(messenger,
-              policy_,
-              tray_,
-              modal_loops,
-              instance_id,
-              updater_,
-              InstanceRestart{InstanceMutexName(instance_id), std::move(arguments)}) {}
+      updater_(window,
+               std::move(update_settings),
+               InstanceRestart{InstanceMutexName(instance_id), std::move(arguments)}),
+      bridge_(messenger, policy_, tray_, modal_loops, instance_id, updater_) {}
 
 std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
                                                          WPARAM wparam,

@@ -46,6 +46,7 @@ class WindowPolicy : public DesktopWindow {
   HWND Handle() const override { return window_; }
   void BringToFront() override;
   void Hide() override;
+  bool IsShown() const override { return ::IsWindowVisible(window_) != FALSE; }
   void Quit() override;
 
   // Told once, by the first Quit, before the close is asked for.

@@ -3,9 +3,12 @@
 #include <utility>
 
 #include "update/install_location.h"
+#include "update/restart_arguments.h"
 
-Updater::Updater(HWND window, std::optional<UpdateSettings> settings)
-    : settings_(std::move(settings)), outbox_(window, kUpdateEventsMessage) {
+Updater::Updater(HWND window, std::optional<UpdateSettings> settings, InstanceRestart restart)
+    : settings_(std::move(settings)),
+      restart_(std::move(restart)),
+      outbox_(window, kUpdateEventsMessage) {
   if (settings_) {
     worker_ = std::make_unique<UpdateWorker>(*settings_, outbox_);
   }
@@ -60,6 +63,11 @@ std::optional<UpdateError> Updater::Cancel() {
   }
   worker_->CancelDownloads();
   return std::nullopt;
+}
+
+std::optional<UpdateError> Updater::Install(bool window_hidden) {
+  return Install(InstallRequest{restart_.mutex_name, RunningExecutableFolder(),
+                                BuildRestartArguments(restart_.arguments, window_hidden)});
 }
 
 std::optional<UpdateError> Updater::Install(const InstallRequest& request) {

@@ -24,8 +24,9 @@
 class Updater {
  public:
   // Without settings (a build without a feed) every call answers
-  // "updates_off".
-  Updater(HWND window, std::optional<UpdateSettings> settings);
+  // "updates_off". `restart` is how an installed update starts this instance
+  // again.
+  Updater(HWND window, std::optional<UpdateSettings> settings, InstanceRestart restart = {});
   // Shuts down; a verified installer that was not started is deleted.
   ~Updater();
   Updater(const Updater&) = delete;
@@ -38,8 +39,13 @@ class Updater {
   UpdateJobId Download();
   // Cancels the running and queued downloads: each finishes "cancelled".
   std::optional<UpdateError> Cancel();
-  // Starts the last verified installer; "no_update" without one. On success
-  // the caller quits, so that the installer finds the instance gone.
+  // Starts the last verified installer into the running executable's folder,
+  // to start this instance again hidden or shown as its window is now;
+  // "no_update" without one, "not_installed" for a copy that does not run
+  // from its installation. On success the caller quits, so that the installer
+  // finds the instance gone.
+  std::optional<UpdateError> Install(bool window_hidden);
+  // The same with a request of the caller's own (the tests name their folders).
   std::optional<UpdateError> Install(const InstallRequest& request);
 
   // Offered each message of the window: on kUpdateEventsMessage (posted,
@@ -62,6 +68,7 @@ class Updater {
   UpdateJobId Refuse(WorkerReport::Kind kind, UpdateErrorCode code, const char* message);
 
   const std::optional<UpdateSettings> settings_;
+  const InstanceRestart restart_;
   // Declared before the worker, which reports into it until it stops.
   UpdateOutbox outbox_;
   std::unique_ptr<UpdateWorker> worker_;
