@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/strict_utf8.h"
+
 namespace {
 
 constexpr size_t kLengthFieldBytes = 4;
@@ -66,62 +68,10 @@ void AppendText(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-bool IsContinuation(uint8_t byte) {
-  return (byte & 0xc0) == 0x80;
-}
-
 }  // namespace
 
 std::wstring HandOverWindowName(uint64_t instance_id) {
   return kHandOverWindowNamePrefix + std::to_wstring(instance_id);
-}
-
-bool IsStrictUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const size_t size = text.size();
-  size_t i = 0;
-  while (i < size) {
-    const uint8_t lead = bytes[i];
-    size_t length = 0;
-    // The allowed range of the second byte narrows for the leads whose
-    // sequences could otherwise be overlong, a surrogate or above U+10FFFF.
-    uint8_t second_low = 0x80;
-    uint8_t second_high = 0xbf;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      if (lead == 0xe0) {
-        second_low = 0xa0;
-      } else if (lead == 0xed) {
-        second_high = 0x9f;
-      }
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      if (lead == 0xf0) {
-        second_low = 0x90;
-      } else if (lead == 0xf4) {
-        second_high = 0x8f;
-      }
-    } else {
-      return false;
-    }
-    if (length > size - i) {
-      return false;
-    }
-    if (length > 1 && (bytes[i + 1] < second_low || bytes[i + 1] > second_high)) {
-      return false;
-    }
-    for (size_t k = 2; k < length; ++k) {
-      if (!IsContinuation(bytes[i + k])) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
 }
 
 std::optional<std::vector<uint8_t>> EncodeHandOver(const HandOver& hand_over) {

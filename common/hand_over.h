@@ -54,10 +54,6 @@ inline constexpr intptr_t kHandOverClosing = 2;
 // kHandOverWindowClass): the prefix, then the decimal instance id.
 std::wstring HandOverWindowName(uint64_t instance_id);
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no truncated or stray continuation bytes.
-bool IsStrictUtf8(std::string_view text);
-
 // The payload, or nothing when `hand_over` breaks a limit that the receiving
 // side would refuse (too many arguments, a text too long, ill-formed UTF-8 or
 // a NUL in a text, the whole too big).

@@ -1,6 +1,6 @@
 #include "diagnostics/log_format.h"
 
-#include "common/hand_over.h"
+#include "common/strict_utf8.h"
 
 namespace {
 
@@ -17,23 +17,6 @@ void AppendEscapedByte(std::string& text, uint8_t byte) {
   text += "\\x";
   text += kHexDigits[byte >> 4];
   text += kHexDigits[byte & 0xf];
-}
-
-// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte that starts none.
-size_t SequenceLength(uint8_t lead) {
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    return 2;
-  }
-  if (lead >= 0xe0 && lead <= 0xef) {
-    return 3;
-  }
-  if (lead >= 0xf0 && lead <= 0xf4) {
-    return 4;
-  }
-  return 0;
 }
 
 // Two digits, with a leading zero.
@@ -113,8 +96,8 @@ std::string EscapeLogText(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const uint8_t lead = bytes[i];
-    const size_t length = SequenceLength(lead);
-    if (length == 0 || length > text.size() - i || !IsStrictUtf8(text.substr(i, length))) {
+    const size_t length = StrictUtf8Length(text.substr(i));
+    if (length == 0) {
       AppendEscapedByte(escaped, lead);
       ++i;
       continue;

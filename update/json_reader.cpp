@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/strict_utf8.h"
+
 namespace {
 
 class Reader {
@@ -279,44 +281,11 @@ class Reader {
     return true;
   }
 
-  // One UTF-8 sequence starting at `at_`, copied to `out`: the shortest form
-  // of a scalar value only (no overlong forms, no surrogates, nothing above
-  // U+10FFFF).
+  // One UTF-8 sequence starting at `at_`, copied to `out`: the strict
+  // reading's, as everywhere in the host.
   bool Utf8Sequence(std::string& out) {
-    const auto lead = static_cast<uint8_t>(Peek());
-    size_t length;
-    uint32_t minimum;
-    uint32_t value;
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++at_;
-      return true;
-    } else if ((lead & 0xe0) == 0xc0) {
-      length = 2;
-      minimum = 0x80;
-      value = lead & 0x1f;
-    } else if ((lead & 0xf0) == 0xe0) {
-      length = 3;
-      minimum = 0x800;
-      value = lead & 0x0f;
-    } else if ((lead & 0xf8) == 0xf0) {
-      length = 4;
-      minimum = 0x10000;
-      value = lead & 0x07;
-    } else {
-      return Fail("invalid UTF-8");
-    }
-    if (text_.size() - at_ < length) {
-      return Fail("invalid UTF-8");
-    }
-    for (size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<uint8_t>(text_[at_ + i]);
-      if ((next & 0xc0) != 0x80) {
-        return Fail("invalid UTF-8");
-      }
-      value = value << 6 | (next & 0x3f);
-    }
-    if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) {
+    const size_t length = StrictUtf8Length(text_.substr(at_));
+    if (length == 0) {
       return Fail("invalid UTF-8");
     }
     out.append(text_.substr(at_, length));

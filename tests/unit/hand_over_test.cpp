@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/hand_over.h"
+#include "common/strict_utf8.h"
 
 namespace {
 
