@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "diagnostics/log_file.h"
-#include "diagnostics/log_format.h"
+#include "diagnostics/log_time.h"
 #include "diagnostics/repeat_limiter.h"
 
 class Logger {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/sha256.h"
+#include "update/sha256_digest.h"
 
 // Larger manifests are refused unread.
 inline constexpr size_t kMaxManifestBytes = 64 * 1024;
