@@ -255,6 +255,7 @@ void __cdecl OnPureVirtualCall() {
 
 #ifndef _MSC_VER
 // GCC's runtime calls this for a pure virtual call; this definition takes the place of its own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name, replaced on purpose.
 extern "C" void __cxa_pure_virtual() {
   ReportRuntimeFailure(kPureVirtualCallCode);
 }

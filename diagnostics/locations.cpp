@@ -44,7 +44,7 @@ std::wstring DiagnosticsSubfolder(const wchar_t* name) {
     return {};
   }
   const std::wstring product = local + kProductFolder;
-  const std::wstring folder = product + L"\\" + name;
+  std::wstring folder = product + L"\\" + name;
   if (!MakeFolder(product) || !MakeFolder(folder)) {
     return {};
   }

@@ -43,7 +43,7 @@ class Logger {
 
  private:
   void WriteLineLocked(LogLevel level, std::string_view text);
-  void WriteLeftOutLocked(std::vector<RepeatLimiter::LeftOut> left_out);
+  void WriteLeftOutLocked(const std::vector<RepeatLimiter::LeftOut>& left_out);
 
   SRWLOCK lock_ = SRWLOCK_INIT;
   LogFile file_;
