@@ -15,6 +15,10 @@ set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 set(CMAKE_DLLTOOL ${TOOLCHAIN_PREFIX}-dlltool)
 set(CMAKE_NM ${TOOLCHAIN_PREFIX}-nm)
 set(CMAKE_OBJDUMP ${TOOLCHAIN_PREFIX}-objdump)
+# And for the bundles' split debug files (cmake/strip_binary.cmake): llvm-objcopy-14 refuses the
+# GNU linker's DLLs ("invalid SymbolTableIndex").
+set(CMAKE_STRIP ${TOOLCHAIN_PREFIX}-strip)
+set(CMAKE_OBJCOPY ${TOOLCHAIN_PREFIX}-objcopy)
 set(CMAKE_AR ${TOOLCHAIN_PREFIX}-ar)
 set(CMAKE_RANLIB ${TOOLCHAIN_PREFIX}-ranlib)
 

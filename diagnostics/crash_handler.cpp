@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr SIZE_T kHelperStackBytes = 1024 * 1024;
+constexpr SIZE_T kHelperStackBytes = SIZE_T{1024} * 1024;
 
 struct CrashReport {
   EXCEPTION_POINTERS* exception = nullptr;

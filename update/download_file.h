@@ -66,7 +66,7 @@ class PartFile {
                                                                        const Sha256Digest& sha256);
 
  private:
-  PartFile(std::wstring folder, std::wstring stem, UniqueFile file);
+  PartFile(std::wstring folder, const std::wstring& stem, UniqueFile file);
   void Discard();
 
   std::wstring folder_;
