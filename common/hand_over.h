@@ -34,12 +34,12 @@ struct HandOver {
 // Windows caps a command line at 32,767 UTF-16 units, and each unit takes at
 // most 3 bytes of UTF-8 (a surrogate pair takes 4 for 2 units). One text
 // (an argument or the directory) therefore never needs more than this.
-inline constexpr size_t kMaxHandOverTextBytes = 3 * 32767;
+inline constexpr size_t kMaxHandOverTextBytes = size_t{3} * 32767;
 // A 32,767-unit command line holds fewer than 16,384 arguments.
 inline constexpr uint32_t kMaxHandOverArguments = 32768;
 // A real second start needs at most about 260 KiB (all texts at their limit,
 // every length field); anything bigger is refused before it is looked at.
-inline constexpr size_t kMaxHandOverBytes = 1024 * 1024;
+inline constexpr size_t kMaxHandOverBytes = size_t{1024} * 1024;
 
 // What the running instance answers the hand-over's WM_COPYDATA: taken
 // (TRUE), refused (FALSE), or refused because it is closing (after the

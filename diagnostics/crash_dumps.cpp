@@ -183,7 +183,7 @@ std::vector<std::wstring> ReadCrashDumpNames(const std::wstring& folder) {
 void PruneCrashDumps(const std::wstring& folder) {
   for (const std::wstring& name : CrashDumpsBeyond(ReadCrashDumpNames(folder), kKeptCrashDumps)) {
     // One that cannot go now (open elsewhere) goes at the next crash.
-    (void)::DeleteFileW((folder + L"\\" + name).c_str());
+    (void)::DeleteFileW((folder + L"\\").append(name).c_str());
   }
 }
 
@@ -213,7 +213,7 @@ std::vector<std::wstring> ListCrashDumps(const std::wstring& folder, uint64_t in
   std::vector<std::wstring> paths;
   for (const std::wstring& name : NewestCrashDumpsFirst(ReadCrashDumpNames(folder))) {
     if (ParseCrashDumpName(name)->instance_id == instance_id) {
-      paths.push_back(folder + L"\\" + name);
+      paths.push_back((folder + L"\\").append(name));
     }
   }
   return paths;

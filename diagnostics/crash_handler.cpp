@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr SIZE_T kHelperStackBytes = 1024 * 1024;
+constexpr SIZE_T kHelperStackBytes = SIZE_T{1024} * 1024;
 
 struct CrashReport {
   EXCEPTION_POINTERS* exception = nullptr;
@@ -255,6 +255,7 @@ void __cdecl OnPureVirtualCall() {
 
 #ifndef _MSC_VER
 // GCC's runtime calls this for a pure virtual call; this definition takes the place of its own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name, replaced on purpose.
 extern "C" void __cxa_pure_virtual() {
   ReportRuntimeFailure(kPureVirtualCallCode);
 }

@@ -69,7 +69,7 @@ void Logger::WriteLineLocked(LogLevel level, std::string_view text) {
   (void)file_.Append(FormatLogLine(UtcNow(), level, text));
 }
 
-void Logger::WriteLeftOutLocked(std::vector<RepeatLimiter::LeftOut> left_out) {
+void Logger::WriteLeftOutLocked(const std::vector<RepeatLimiter::LeftOut>& left_out) {
   for (const RepeatLimiter::LeftOut& kind : left_out) {
     WriteLineLocked(LogLevel::kWarning,
                     "left-out count=" + std::to_string(kind.count) + " of: " + kind.key);

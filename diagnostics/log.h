@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "diagnostics/log_file.h"
-#include "diagnostics/log_format.h"
+#include "diagnostics/log_time.h"
 #include "diagnostics/repeat_limiter.h"
 
 class Logger {
@@ -43,7 +43,7 @@ class Logger {
 
  private:
   void WriteLineLocked(LogLevel level, std::string_view text);
-  void WriteLeftOutLocked(std::vector<RepeatLimiter::LeftOut> left_out);
+  void WriteLeftOutLocked(const std::vector<RepeatLimiter::LeftOut>& left_out);
 
   SRWLOCK lock_ = SRWLOCK_INIT;
   LogFile file_;

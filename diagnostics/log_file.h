@@ -20,7 +20,7 @@ std::wstring RotatedLogPath(const std::wstring& path, int generation);
 
 class LogFile {
  public:
-  static constexpr uint64_t kMaxBytes = 1024 * 1024;
+  static constexpr uint64_t kMaxBytes = uint64_t{1024} * 1024;
   static constexpr int kKeptFiles = 3;
 
   enum class Mode { kRotating, kAppendOnly };

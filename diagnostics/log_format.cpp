@@ -139,26 +139,26 @@ std::string EscapeLogText(std::string_view text) {
   return escaped;
 }
 
-void FormatLogTime(const SYSTEMTIME& utc, char (&out)[kLogTimeLength]) {
-  Put2(out, utc.wYear / 100);
-  Put2(out + 2, utc.wYear % 100);
+void FormatLogTime(const LogTime& utc, char (&out)[kLogTimeLength]) {
+  Put2(out, utc.year / 100);
+  Put2(out + 2, utc.year % 100);
   out[4] = '-';
-  Put2(out + 5, utc.wMonth);
+  Put2(out + 5, utc.month);
   out[7] = '-';
-  Put2(out + 8, utc.wDay);
+  Put2(out + 8, utc.day);
   out[10] = 'T';
-  Put2(out + 11, utc.wHour);
+  Put2(out + 11, utc.hour);
   out[13] = ':';
-  Put2(out + 14, utc.wMinute);
+  Put2(out + 14, utc.minute);
   out[16] = ':';
-  Put2(out + 17, utc.wSecond);
+  Put2(out + 17, utc.second);
   out[19] = '.';
-  out[20] = static_cast<char>('0' + utc.wMilliseconds / 100 % 10);
-  Put2(out + 21, utc.wMilliseconds % 100);
+  out[20] = static_cast<char>('0' + utc.milliseconds / 100 % 10);
+  Put2(out + 21, utc.milliseconds % 100);
   out[23] = 'Z';
 }
 
-std::string FormatLogLine(const SYSTEMTIME& utc, LogLevel level, std::string_view text) {
+std::string FormatLogLine(const LogTime& utc, LogLevel level, std::string_view text) {
   char time[kLogTimeLength];
   FormatLogTime(utc, time);
   std::string line(time, kLogTimeLength);

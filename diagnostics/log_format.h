@@ -3,8 +3,6 @@
 #ifndef DIAGNOSTICS_LOG_FORMAT_H_
 #define DIAGNOSTICS_LOG_FORMAT_H_
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -81,11 +79,23 @@ std::string LogRepeatKey(LogLiteral event, std::initializer_list<LogField> field
 // separators as "\uNNNN"; every byte that is not part of well-formed UTF-8 as "\xNN".
 std::string EscapeLogText(std::string_view text);
 
+// A UTC time as the system's clock gives it, field by field (diagnostics/log_time.h reads the
+// clock into one).
+struct LogTime {
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  uint16_t milliseconds = 0;
+};
+
 // "2026-01-05T14:30:12.345Z": exactly kLogTimeLength characters, no terminator.
 inline constexpr size_t kLogTimeLength = 24;
-void FormatLogTime(const SYSTEMTIME& utc, char (&out)[kLogTimeLength]);
+void FormatLogTime(const LogTime& utc, char (&out)[kLogTimeLength]);
 
 // The whole line, "<time> <LEVEL> <escaped text>\r\n".
-std::string FormatLogLine(const SYSTEMTIME& utc, LogLevel level, std::string_view text);
+std::string FormatLogLine(const LogTime& utc, LogLevel level, std::string_view text);
 
 #endif  // DIAGNOSTICS_LOG_FORMAT_H_

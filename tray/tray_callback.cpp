@@ -1,32 +1,41 @@
 #include "tray/tray_callback.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include "tray/shell_icon.h"
 
+static_assert(kTrayLeftButtonUp == WM_LBUTTONUP && kTrayRightButtonUp == WM_RBUTTONUP &&
+              kTrayContextMenu == WM_CONTEXTMENU);
+static_assert(kTraySelect == NIN_SELECT && kTrayKeySelect == NIN_KEYSELECT &&
+              kTrayBalloonClick == NIN_BALLOONUSERCLICK);
+static_assert(kTrayCallbackIconId == kTrayIconId);
+#endif
+
 namespace {
 
-TrayAction OldFormAction(UINT event) {
+TrayAction OldFormAction(uint32_t event) {
   switch (event) {
-    case WM_LBUTTONUP:
-    case NIN_BALLOONUSERCLICK:
+    case kTrayLeftButtonUp:
+    case kTrayBalloonClick:
       return TrayAction::kClick;
-    case WM_RBUTTONUP:
-    case WM_CONTEXTMENU:
+    case kTrayRightButtonUp:
+    case kTrayContextMenu:
       return TrayAction::kMenuAtCursor;
     default:
       return TrayAction::kNone;
   }
 }
 
-TrayAction Version4Action(UINT event) {
+TrayAction Version4Action(uint32_t event) {
   switch (event) {
-    case NIN_SELECT:
-    case NIN_KEYSELECT:
-    case NIN_BALLOONUSERCLICK:
+    case kTraySelect:
+    case kTrayKeySelect:
+    case kTrayBalloonClick:
       return TrayAction::kClick;
-    case WM_CONTEXTMENU:
+    case kTrayContextMenu:
       return TrayAction::kMenuAtAnchor;
     default:
       // The button releases come before NIN_SELECT and WM_CONTEXTMENU, which
@@ -35,20 +44,26 @@ TrayAction Version4Action(UINT event) {
   }
 }
 
+// The signed value of a 16-bit word, as GET_X_LPARAM and GET_Y_LPARAM read it.
+int32_t SignedWord(uint64_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xffff));
+}
+
 }  // namespace
 
-TrayCallback ReadTrayCallback(WPARAM wparam, LPARAM lparam) {
-  const UINT event = LOWORD(lparam);
-  const UINT icon_id = HIWORD(lparam);
+TrayCallback ReadTrayCallback(uint64_t wparam, int64_t lparam) {
+  const auto bits = static_cast<uint64_t>(lparam);
+  const auto event = static_cast<uint32_t>(bits & 0xffff);
+  const auto icon_id = static_cast<uint32_t>((bits >> 16) & 0xffff);
   TrayCallback callback;
   if (icon_id == 0) {
     callback.action = OldFormAction(event);
-  } else if (icon_id == kTrayIconId) {
+  } else if (icon_id == kTrayCallbackIconId) {
     callback.action = Version4Action(event);
     if (callback.action == TrayAction::kMenuAtAnchor) {
       // Signed: a monitor left of or above the primary one has negative
       // coordinates.
-      callback.anchor = {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)};
+      callback.anchor = {SignedWord(wparam), SignedWord(wparam >> 16)};
     }
   }
   return callback;

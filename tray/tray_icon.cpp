@@ -138,7 +138,7 @@ std::optional<LRESULT> TrayIcon::HandleWindowMessage(UINT message,
 
 void TrayIcon::HandleCallback(WPARAM wparam, LPARAM lparam, TrayListener& listener) {
   const TrayCallback callback = ReadTrayCallback(wparam, lparam);
-  POINT point = callback.anchor;
+  POINT point{callback.anchor.x, callback.anchor.y};
   switch (callback.action) {
     case TrayAction::kClick:
       listener.OnTrayClicked();

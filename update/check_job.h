@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <winhttp.h>
+
 #include <optional>
 #include <variant>
 

@@ -140,7 +140,7 @@ std::unique_ptr<PartFile> PartFile::Create(const std::wstring& updates_folder, u
   return nullptr;
 }
 
-PartFile::PartFile(std::wstring folder, std::wstring stem, UniqueFile file)
+PartFile::PartFile(std::wstring folder, const std::wstring& stem, UniqueFile file)
     : folder_(std::move(folder)),
       part_path_(folder_ + L"\\" + stem + L".part"),
       exe_path_(folder_ + L"\\" + stem + L".exe"),

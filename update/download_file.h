@@ -71,7 +71,7 @@ class PartFile {
   Verify(uint64_t size, const Sha256Digest& sha256, const std::function<bool()>& cancelled);
 
  private:
-  PartFile(std::wstring folder, std::wstring stem, UniqueFile file);
+  PartFile(std::wstring folder, const std::wstring& stem, UniqueFile file);
   void Discard();
 
   std::wstring folder_;

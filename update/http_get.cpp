@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t kReadBufferBytes = 64 * 1024;
+constexpr size_t kReadBufferBytes = size_t{64} * 1024;
 
 // What one request's completions leave for the worker. WinHTTP holds a
 // reference from the moment the context is set on the request until the

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "update/sha256.h"
+#include "update/sha256_digest.h"
 
 // Larger manifests are refused unread.
-inline constexpr size_t kMaxManifestBytes = 64 * 1024;
+inline constexpr size_t kMaxManifestBytes = size_t{64} * 1024;
 
 struct UpdateManifest {
   std::string version;

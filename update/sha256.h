@@ -2,14 +2,12 @@
 #ifndef UPDATE_SHA256_H_
 #define UPDATE_SHA256_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "common/unique_handle.h"
-
-using Sha256Digest = std::array<uint8_t, 32>;
+#include "update/sha256_digest.h"
 
 class Sha256Hasher {
  public:

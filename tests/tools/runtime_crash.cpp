@@ -26,13 +26,21 @@
 #include "diagnostics/crash_handler.h"
 #include "diagnostics/log.h"
 
+// GCC's noipa, where clang has no such attribute: there, optimising nothing in the function
+// keeps the call as it is written.
+#if defined(__clang__)
+#define TOVARIN_NOT_SEEN_THROUGH __attribute__((noinline, optnone))
+#else
+#define TOVARIN_NOT_SEEN_THROUGH __attribute__((noipa))
+#endif
+
 // Outside the anonymous namespace: a hierarchy that the compiler cannot see whole is one it
 // cannot devirtualise, and so the call from the destructor stays a call through the vtable.
 class CrashingBase {
  public:
   virtual ~CrashingBase() { CallRun(); }
   virtual void Run() = 0;
-  __attribute__((noipa)) void CallRun() { Run(); }
+  TOVARIN_NOT_SEEN_THROUGH void CallRun() { Run(); }
 };
 
 class CrashingDerived : public CrashingBase {

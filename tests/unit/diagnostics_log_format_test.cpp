@@ -1,7 +1,5 @@
 // The log line: its time and level, its fields, the key of the repeat limit, and the escaping
 // that keeps any text on its own line and the file valid UTF-8.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,16 +8,14 @@
 
 namespace {
 
-SYSTEMTIME Utc(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
-  SYSTEMTIME time{};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  time.wMilliseconds = ms;
-  return time;
+LogTime Utc(uint16_t year,
+            uint16_t month,
+            uint16_t day,
+            uint16_t hour,
+            uint16_t minute,
+            uint16_t second,
+            uint16_t ms) {
+  return {year, month, day, hour, minute, second, ms};
 }
 
 TEST(DiagnosticsLogFormatTest, WritesTimeLevelAndTextOnOneLine) {
@@ -33,7 +29,7 @@ TEST(DiagnosticsLogFormatTest, WritesTimeLevelAndTextOnOneLine) {
 
 TEST(DiagnosticsLogFormatTest, FormatsFieldsAfterTheEvent) {
   const int negative = -5;
-  const DWORD error = 5;
+  const uint32_t error = 5;
   const size_t size = 1048577;
   EXPECT_EQ(FormatLogEvent("start", {}), "start");
   EXPECT_EQ(FormatLogEvent("start", {{"hidden", true},
