@@ -41,6 +41,7 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
 }
 
 void DesktopParts::OnFirstFrame() {
+  session_.StartWatchingLocks();
   bridge_.OnFirstFrame();
 }
 

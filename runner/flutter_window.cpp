@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "diagnostics/startup_timeline.h"
 #include "runner/desktop_parts.h"
 
 FlutterWindow::FlutterWindow(const flutter::DartProject& project,
@@ -28,6 +29,7 @@ bool FlutterWindow::OnCreated() {
   if (!Win32Window::OnCreated()) {
     return false;
   }
+  MarkStartup(StartupMark::kWindowCreated);
   const RECT frame = ClientArea();
   controller_ = std::make_unique<flutter::FlutterViewController>(
       frame.right - frame.left, frame.bottom - frame.top, project_);
@@ -36,8 +38,12 @@ bool FlutterWindow::OnCreated() {
     controller_.reset();
     return false;
   }
+  MarkStartup(StartupMark::kEngineCreated);
+  // The plugins register here, with the engine that now runs.
+  MarkStartup(StartupMark::kPluginsRegistered);
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
                                           instance_id_, modal_loops_, update_settings_, arguments_);
+  MarkStartup(StartupMark::kPartsCreated);
   SetContent(controller_->view()->GetNativeWindow());
   controller_->engine()->SetNextFrameCallback([this]() { OnFirstFrame(); });
   // Makes the engine produce a frame after the callback is in place.
@@ -46,8 +52,10 @@ bool FlutterWindow::OnCreated() {
 }
 
 void FlutterWindow::OnFirstFrame() {
+  MarkStartup(StartupMark::kFirstFrame);
   if (!start_hidden_) {
     Show();
+    MarkStartup(StartupMark::kShown);
   }
   if (parts_) {
     parts_->OnFirstFrame();
@@ -58,6 +66,7 @@ void FlutterWindow::OnFirstFrame() {
       parts_->ReceiveHandOver(hand_over);
     }
   });
+  LogStartupTimeline();
 }
 
 void FlutterWindow::OnDestroying() {

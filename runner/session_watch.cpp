@@ -56,11 +56,16 @@ std::optional<SessionLock> SessionLockOf(WPARAM event) {
 }
 
 SessionWatch::SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops)
-    : tray_(tray), modal_loops_(modal_loops) {
+    : window_(window), tray_(tray), modal_loops_(modal_loops) {}
+
+void SessionWatch::StartWatchingLocks() {
+  if (session_notification_) {
+    return;
+  }
   // Without the registration the lock is never reported; everything else
   // works as before.
-  if (::WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION)) {
-    session_notification_.reset(window);
+  if (::WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION)) {
+    session_notification_.reset(window_);
   } else {
     LogSystemFailure("WTSRegisterSessionNotification", ::GetLastError());
   }

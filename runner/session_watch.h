@@ -32,10 +32,17 @@ std::optional<SessionLock> SessionLockOf(WPARAM event);
 
 class SessionWatch {
  public:
-  // `window` is registered for the session's notifications until the watch
-  // goes. The wait at the session's end is counted in `modal_loops`; `tray`
-  // loses its icon when the session ends.
+  // `window` is the main window, which StartWatchingLocks registers for the
+  // session's notifications until the watch goes. The wait at the session's
+  // end is counted in `modal_loops`; `tray` loses its icon when the session
+  // ends.
   SessionWatch(HWND window, TrayIcon& tray, ModalLoops& modal_loops);
+
+  // Registers the window for the session's lock and unlock, once: called on
+  // the first frame, from when the application listens for events, so that
+  // the library it needs is not loaded on the way to that frame. The session's
+  // end and power changes reach the window without it.
+  void StartWatchingLocks();
 
   SessionWatch(const SessionWatch&) = delete;
   SessionWatch& operator=(const SessionWatch&) = delete;
@@ -52,6 +59,7 @@ class SessionWatch {
   // the grace period is over or the message loop is told to quit.
   void WaitBeforeSessionEnds();
 
+  HWND window_;
   TrayIcon& tray_;
   ModalLoops& modal_loops_;
   UniqueSessionNotification session_notification_;
