@@ -299,8 +299,7 @@ def measure_startup(session, rounds):
         "host": host,
         "engine": engine,
         "unstripped": ["wine", str(PROGRAMS / "as-linked" / "quit-bundle" / "tovarin.exe")],
-        "split": engine + ["--split-command-line"],
-        "com": engine + ["--split-command-line", "--com"],
+        "com": engine + ["--com"],
         "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
     }, rounds, collect={"host": host_timeline, "engine": engine_marks})
     times.timelines = timelines
@@ -337,8 +336,6 @@ def measure_handoff(session, rounds):
         commands = {
             "host": host,
             "bare": handover,
-            "split": handover[:2] + ["--split-command-line"] + handover[2:],
-            "com": handover[:2] + ["--split-command-line", "--com"] + handover[2:],
             "console": ["wine", str(PROGRAMS / "bench" / "bare_console.exe")],
             "unstripped": ["wine", str(PROGRAMS / "as-linked" / "bundle" / "tovarin.exe")]
             + arguments,
@@ -371,9 +368,9 @@ def run_in_process_bench(session, name):
     return figures
 
 
-def _print_steps(times, base, memory=False):
-    """The baseline with the host's early steps added one by one, and what remains, in wall
-    and CPU time."""
+def _print_steps(times, base, steps, memory=False):
+    """The baseline with the host's steps ({key: label}) added one by one, and what remains, in
+    wall and CPU time."""
     def line(label, now, before):
         text = "    %-34s %+7.1f ms  cpu %+6.1f ms" % (label, (now.seconds - before.seconds) * 1e3,
                                                      (now.cpu - before.cpu) * 1e3)
@@ -381,8 +378,7 @@ def _print_steps(times, base, memory=False):
             text += "  peak %+5.1f MiB" % ((now.kib - before.kib) / 1024.0)
         print(text)
     previous = times[base]
-    for key, label in (("split", "+ CommandLineToArgvW (shell32)"),
-                       ("com", "+ CoInitializeEx (ole32)")):
+    for key, label in steps:
         line(label, times[key], previous)
         previous = times[key]
     line("the host's remaining difference", times["host"], previous)
@@ -501,8 +497,8 @@ def report_startup(start):
           " beyond it %+.1f MiB (goal <= +%.0f MiB: %s)"
           % (extra, images_mib, beyond, MEMORY_GOAL_MIB, verdict(beyond <= MEMORY_GOAL_MIB)))
     first_frame = report_timeline(times.timelines)
-    print("  what the host does before its instance check, added to the bare engine program:")
-    _print_steps(times, "engine", memory=True)
+    print("  what the running instance does beyond the bare engine program, added to it:")
+    _print_steps(times, "engine", (("com", "+ CoInitializeEx (ole32)"),), memory=True)
     differences = {}
     for name in set(peaks["host"]) | set(peaks["engine"]):
         # X shared-memory images hold whatever is being drawn at the moment of the sample.
@@ -537,8 +533,8 @@ def report_handoff(times, modules, first, protocol):
                                    host.fastest / bare.fastest))
     if protocol != "copydata":
         print("  (the running instance has no hand-over window: both hand over by broadcast)")
-    print("  what the host does before its instance check, added to the bare hand-off:")
-    _print_steps(times, "bare")
+    print("  (a second start splits its command line itself and initialises no COM: it adds"
+          " to the bare hand-off only its image, the instance id's full path and its log line)")
     print("  (a console program that does nothing: %.1f ms, cpu %.1f ms)"
           % (times["console"].seconds * 1e3, times["console"].cpu * 1e3))
     print("  (the host as built, debug information inside its image: %.1f ms, cpu %.1f ms)"

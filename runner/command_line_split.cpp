@@ -13,16 +13,18 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view command_line) {
   size_t i = 0;
   std::vector<std::u16string> arguments(1);
 
-  // The program's name: quotes group, nothing escapes.
-  bool quoted = false;
-  for (; i < end; ++i) {
-    const char16_t c = command_line[i];
-    if (c == u'"') {
-      quoted = !quoted;
-    } else if (!quoted && IsBlank(c)) {
-      break;
-    } else {
-      arguments[0].push_back(c);
+  // The program's name: up to the next quote when it starts with one, else up
+  // to the first blank; nothing escapes.
+  if (end > 0 && command_line[0] == u'"') {
+    for (++i; i < end && command_line[i] != u'"'; ++i) {
+      arguments[0].push_back(command_line[i]);
+    }
+    if (i < end) {
+      ++i;
+    }
+  } else {
+    for (; i < end && !IsBlank(command_line[i]); ++i) {
+      arguments[0].push_back(command_line[i]);
     }
   }
 
@@ -34,7 +36,7 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view command_line) {
       return arguments;
     }
     std::u16string& argument = arguments.emplace_back();
-    quoted = false;
+    bool quoted = false;
     while (i < end && (quoted || !IsBlank(command_line[i]))) {
       const char16_t c = command_line[i];
       if (c == u'\\') {

@@ -2,8 +2,11 @@
 // documents, without the shell library that holds it (a second start would map that library
 // for nothing else). Pure: no system calls, and UTF-16 text in char16_t on every platform.
 //
-// The first argument is the program's name: quotes in it group blanks and are dropped, and
-// nothing else is special in it, backslashes included. Every later argument:
+// The first argument is the program's name, by the system splitter's own rule: when the line
+// starts with a quote, the name runs to the next quote (both dropped) and the next argument starts
+// right after it; otherwise it runs to the first blank, quotes and all. Backslashes are plain in
+// it. (The C runtime's rule differs: it lets quotes group blanks anywhere in the name.) Every
+// later argument:
 //   - arguments are separated by blanks: spaces and tabs, any number of them;
 //   - a quote starts or ends a quoted part, in which blanks belong to the argument; quoted parts
 //     may sit inside an argument (a"b c"d is one argument, ab cd); the quotes are dropped;

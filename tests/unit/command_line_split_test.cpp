@@ -28,16 +28,20 @@ struct Row {
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
-      // The program's name: quotes group blanks and go; backslashes are plain.
+      // The program's name: a quoted one ends at the next quote, another at the first blank;
+      // backslashes are plain in it.
       {"program name alone", u"x.exe", {u"x.exe"}},
       {"quoted program name with a blank",
        u"\"C:\\Program Files\\x.exe\" a",
        {u"C:\\Program Files\\x.exe", u"a"}},
       {"program name ends at a tab", u"C:\\x.exe\ta", {u"C:\\x.exe", u"a"}},
-      {"backslash before a quote in the program name",
+      {"a quoted program name ends at its quote, backslash or not",
        u"\"C:\\dir\\\"x.exe a",
-       {u"C:\\dir\\x.exe", u"a"}},
-      {"quoted part inside the program name", u"C:\\\"a b\"\\x.exe c", {u"C:\\a b\\x.exe", u"c"}},
+       {u"C:\\dir\\", u"x.exe", u"a"}},
+      {"the next argument starts right after a quoted name", u"\"a b\"c d", {u"a b", u"c", u"d"}},
+      {"quotes inside an unquoted program name are plain",
+       u"C:\\\"a b\"\\x.exe c",
+       {u"C:\\\"a", u"b\\x.exe c"}},
       {"blank first: empty program name", u" a b", {u"", u"a", u"b"}},
       {"empty command line", u"", {u""}},
       // Blanks.
@@ -52,7 +56,11 @@ const std::vector<Row>& Rows() {
       {"empty arguments between others", u"p a \"\" \"\" b", {u"p", u"a", u"", u"", u"b"}},
       {"unterminated quote ends with the text", u"p \"a b", {u"p", u"a b"}},
       {"doubled quote inside quotes", u"p \"a\"\"b\"", {u"p", u"a\"b"}},
-      {"doubled quote keeps the quoted part open", u"p \"a\"\"b c\" d", {u"p", u"a\"b c", u"d"}},
+      // This Wine follows the older rule: a doubled quote ends the quoted part.
+      {"doubled quote keeps the quoted part open",
+       u"p \"a\"\"b c\" d",
+       {u"p", u"a\"b c", u"d"},
+       Words{u"p", u"a\"b", u"c d"}},
       {"four quotes", u"p \"\"\"\"", {u"p", u"\""}},
       // Backslashes.
       {"backslashes not before a quote are plain",
@@ -104,7 +112,7 @@ TEST(CommandLineSplitTest, FollowsTheDocumentedRules) {
   }
 }
 
-TEST(CommandLineSplitTest, AgreesWithTheSystemSplitterBeyondTheProgramName) {
+TEST(CommandLineSplitTest, AgreesWithTheSystemSplitter) {
   for (const Row& row : Rows()) {
     Words system = SystemSplit(row.line);
     if (row.line.empty()) {
