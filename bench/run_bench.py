@@ -282,7 +282,7 @@ def measure_startup(session, rounds):
     bundle = PROGRAMS / "quit-bundle"
     engine = ["wine", str(bundle / "bare_engine.exe")]
     host = ["wine", str(bundle / "tovarin.exe")]
-    timelines = {"host": [], "engine": []}
+    timelines = {"host": [], "engine": [], "com": []}
 
     def host_timeline(_):
         path = host_log(session, instance_id(""))
@@ -290,10 +290,12 @@ def measure_startup(session, rounds):
         if marks:
             timelines["host"].append(marks)
 
-    def engine_marks(log):
-        marks = _last_marks(Path(log).read_text(errors="replace"))
-        if marks:
-            timelines["engine"].append(marks)
+    def bare_marks(key):
+        def collect(log):
+            marks = _last_marks(Path(log).read_text(errors="replace"))
+            if marks:
+                timelines[key].append(marks)
+        return collect
 
     times = interleave(session, "startup", {
         "host": host,
@@ -301,7 +303,8 @@ def measure_startup(session, rounds):
         "unstripped": ["wine", str(PROGRAMS / "as-linked" / "quit-bundle" / "tovarin.exe")],
         "com": engine + ["--com"],
         "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
-    }, rounds, collect={"host": host_timeline, "engine": engine_marks})
+    }, rounds, collect={"host": host_timeline, "engine": bare_marks("engine"),
+                                     "com": bare_marks("com")})
     times.timelines = timelines
     peaks = {}
     for key, argv in (("host", host), ("engine", engine)):
@@ -404,8 +407,8 @@ def _print_image_share(times, base):
 
 # The host's marks in the order of a first start, and the bare engine program's that match them.
 TIMELINE = ("entry", "console", "command-line", "crash-handling", "instance", "com",
-            "crash-reporter", "log", "engine-library", "window", "engine", "plugins", "parts",
-            "first-frame", "shown")
+            "crash-reporter", "log", "engine-library", "hand-over-window", "native-window",
+            "window", "engine", "plugins", "parts", "first-frame", "shown")
 BARE_MARKS = ("entry", "window", "engine", "first-frame", "shown")
 
 
@@ -419,11 +422,13 @@ def report_timeline(timelines):
     of "start -> first frame shown" and its medians."""
     host = _median_marks(timelines["host"])
     bare = _median_marks(timelines["engine"])
+    com = _median_marks(timelines["com"])
     print("  start-up timeline, ms since the process's creation (medians of %d host and %d bare runs;"
           " a step's time is the gap to the mark before it):"
           % (len(timelines["host"]), len(timelines["engine"])))
-    print("    %-16s %9s %9s   %9s %9s" % ("mark", "host", "step", "bare", "step"))
-    previous_host = previous_bare = 0.0
+    print("    %-16s %9s %9s   %9s %9s   %9s %9s" % ("mark", "host", "step", "bare", "step",
+                                                   "bare+COM", "step"))
+    previous_host = previous_bare = previous_com = 0.0
     for name in TIMELINE:
         if name not in host:
             continue
@@ -434,10 +439,14 @@ def report_timeline(timelines):
             bare_at = bare[name] / 1e3
             row += "   %9.1f %+9.1f" % (bare_at, bare_at - previous_bare)
             previous_bare = bare_at
+        if name in com:
+            com_at = com[name] / 1e3
+            row += "   %9.1f %+9.1f" % (com_at, com_at - previous_com)
+            previous_com = com_at
         print(row)
-    if "cpu" in host and "cpu" in bare:
-        print("    %-16s %9.1f %9s   %9.1f" % ("cpu at the frame", host["cpu"] / 1e3, "",
-                                               bare["cpu"] / 1e3))
+    if "cpu" in host and "cpu" in bare and "cpu" in com:
+        print("    %-16s %9.1f %9s   %9.1f %9s   %9.1f" % ("cpu at the frame", host["cpu"] / 1e3, "",
+                                                          bare["cpu"] / 1e3, "", com["cpu"] / 1e3))
     if "shown" not in host or "shown" not in bare:
         print("  start -> first frame shown: no marks (see the session's logs with --keep)")
         return None

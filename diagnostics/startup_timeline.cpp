@@ -66,6 +66,8 @@ void LogStartupTimeline() {
             field("crash-reporter", StartupMark::kCrashReporter),
             field("log", StartupMark::kLogOpened),
             field("engine-library", StartupMark::kEngineLibrary),
+            field("hand-over-window", StartupMark::kHandOverWindow),
+            field("native-window", StartupMark::kNativeWindow),
             field("window", StartupMark::kWindowCreated),
             field("engine", StartupMark::kEngineCreated),
             field("plugins", StartupMark::kPluginsRegistered),

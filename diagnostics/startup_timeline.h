@@ -20,7 +20,9 @@ enum class StartupMark {
   kCrashReporter,      // the crash reporter's thread prepared
   kLogOpened,          // the log rotated and its first line written
   kEngineLibrary,      // the engine library loaded
-  kWindowCreated,      // the native window exists (the hand-over window too)
+  kHandOverWindow,     // the main window's object and its hand-over window exist
+  kNativeWindow,       // the main window's native window exists
+  kWindowCreated,      // the window's title bar follows the theme, its base is ready
   kEngineCreated,      // the view controller and its engine run
   kPluginsRegistered,  // the plugins registered with the engine
   kPartsCreated,       // the tray, session watch, policy, updater and bridge exist

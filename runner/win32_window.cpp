@@ -6,6 +6,7 @@
 
 #include "common/unique_handle.h"
 #include "common/window_geometry.h"
+#include "diagnostics/startup_timeline.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ bool Win32Window::Create(const std::wstring& title, const Point& origin, const S
   if (window == nullptr) {
     return false;
   }
+  MarkStartup(StartupMark::kNativeWindow);
   ApplyTitleBarTheme(window);
   return OnCreated();
 }
