@@ -407,8 +407,8 @@ def _print_image_share(times, base):
 
 # The host's marks in the order of a first start, and the bare engine program's that match them.
 TIMELINE = ("entry", "console", "command-line", "crash-handling", "instance", "com",
-            "crash-reporter", "log", "engine-library", "hand-over-window", "native-window",
-            "window", "engine", "plugins", "parts", "first-frame", "shown")
+            "crash-reporter", "log", "engine-library", "hand-over-window", "placement",
+            "native-window", "window", "engine", "plugins", "parts", "first-frame", "shown")
 BARE_MARKS = ("entry", "window", "engine", "first-frame", "shown")
 
 
@@ -474,9 +474,14 @@ def image_sections(path):
     return sections
 
 
-def report_image():
-    host = image_sections(PROGRAMS / "quit-bundle" / "tovarin.exe")
-    bare = image_sections(PROGRAMS / "quit-bundle" / "bare_engine.exe")
+def measure_image():
+    """The sections of the stripped host and of the bare engine program."""
+    return (image_sections(PROGRAMS / "quit-bundle" / "tovarin.exe"),
+            image_sections(PROGRAMS / "quit-bundle" / "bare_engine.exe"))
+
+
+def report_image(image):
+    host, bare = image
     total, bare_total = sum(host.values()), sum(bare.values())
     print("image: the stripped host's sections %.3f MB (goal < %.2f MB: %s; bare engine program"
           " %.3f MB)" % (total / 1e6, IMAGE_GOAL_MB, verdict(total / 1e6 < IMAGE_GOAL_MB),
@@ -712,6 +717,7 @@ def main():
         if options.soak:
             soak = run_soak(session, options.calls)
         else:
+            image = measure_image()
             start = measure_startup(session, options.rounds)
             handoff = measure_handoff(session, options.rounds)
             channel = run_in_process_bench(session, "channel_bench")
@@ -726,7 +732,7 @@ def main():
         return
     print("Tovarin bench: %d interleaved rounds, medians; load average %.1f at the start"
           % (options.rounds, load))
-    report_image()
+    report_image(image)
     report_startup(start)
     report_handoff(*handoff)
     report_channel(channel)

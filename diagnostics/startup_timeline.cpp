@@ -67,6 +67,7 @@ void LogStartupTimeline() {
             field("log", StartupMark::kLogOpened),
             field("engine-library", StartupMark::kEngineLibrary),
             field("hand-over-window", StartupMark::kHandOverWindow),
+            field("placement", StartupMark::kPlacement),
             field("native-window", StartupMark::kNativeWindow),
             field("window", StartupMark::kWindowCreated),
             field("engine", StartupMark::kEngineCreated),

@@ -21,6 +21,7 @@ enum class StartupMark {
   kLogOpened,          // the log rotated and its first line written
   kEngineLibrary,      // the engine library loaded
   kHandOverWindow,     // the main window's object and its hand-over window exist
+  kPlacement,          // the window's origin on the primary work area
   kNativeWindow,       // the main window's native window exists
   kWindowCreated,      // the window's title bar follows the theme, its base is ready
   kEngineCreated,      // the view controller and its engine run

@@ -136,7 +136,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   FlutterWindow window(project, instance_id, start_hidden, std::move(restart_arguments),
                        BuildUpdateSettings());
   MarkStartup(StartupMark::kHandOverWindow);
-  if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
+  const Win32Window::Point origin = CenteredOnPrimaryWorkArea();
+  MarkStartup(StartupMark::kPlacement);
+  if (!window.Create(kTitle, origin, kWindowSize)) {
     LogEvent(LogLevel::kError, "engine-failed", {{"step", "create-view"}});
     // The mutex stays held and COM initialised until the process ends.
     (void)instance.mutex.release();
