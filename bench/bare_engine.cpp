@@ -11,13 +11,15 @@
 // window, 4 the engine, 5 the view controller could not be created.
 //
 // Each STEP (host_steps.h) adds one thing the host does before its instance
-// check, so that the bench can show what each costs.
+// check, so that the bench can show what each costs. After the first frame it
+// writes its start's marks on standard output (marks.h).
 #include <flutter_windows.h>
 #include <windows.h>
 
 #include <cstdint>
 
 #include "host_steps.h"
+#include "marks.h"
 
 namespace {
 
@@ -26,9 +28,13 @@ constexpr uint8_t kSuccessNull[] = {0, 0};
 
 FlutterDesktopViewControllerRef controller = nullptr;
 HWND window = nullptr;
+StartMarks marks;
 
 void ShowOnFirstFrame(void*) {
+  marks.Set(StartMarks::kFirstFrame);
   ShowWindow(window, SW_SHOWNORMAL);
+  marks.Set(StartMarks::kShown);
+  marks.Write();
 }
 
 // The application's only call on the channel is "quit".
@@ -62,6 +68,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+  marks.Set(StartMarks::kEntry);
   int argc = __argc - 1;
   wchar_t** argv = __wargv + 1;
   HostSteps steps;
@@ -81,6 +88,7 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   if (window == nullptr) {
     return 3;
   }
+  marks.Set(StartMarks::kWindow);
   RECT client;
   GetClientRect(window, &client);
 
@@ -97,6 +105,7 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   if (controller == nullptr) {
     return 5;
   }
+  marks.Set(StartMarks::kEngine);
   FlutterDesktopMessengerSetCallback(FlutterDesktopEngineGetMessenger(engine), "app/desktop",
                                      QuitOnCall, nullptr);
   HWND view = FlutterDesktopViewGetHWND(FlutterDesktopViewControllerGetView(controller));

@@ -11,7 +11,7 @@ same run, with the runs interleaved, and printed as a ratio. docs/bench.md descr
   ./dev bench --soak   the endurance run: 100,000 mixed calls through the channel of a running
                        host, with its memory and handle counts after 10,000 and after 100,000
 
-Options: --rounds N (TOVARIN_BENCH_ROUNDS, 30), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
+Options: --rounds N (TOVARIN_BENCH_ROUNDS, 50), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
 import argparse
 import ntpath
@@ -42,8 +42,12 @@ HAND_OVER_VERSION = 1
 
 # Goals, as ratios of the host's figure to its baseline's.
 STARTUP_GOAL = 1.05
+FIRST_FRAME_GOAL = 1.05
+# Beyond the difference of the images' sizes, which Wine reads into memory in whole.
 MEMORY_GOAL_MIB = 1.0
-HANDOFF_GOAL = 1.10
+HANDOFF_GOAL = 1.05
+# The stripped host's sections before the image was made smaller, in MB.
+IMAGE_GOAL_MB = 1.55
 SHOW_GOAL = 1.10
 LOG_LINE_GOAL = 2.5
 SIZE_GOAL = 1.5
@@ -58,7 +62,9 @@ def instance_id(data_dir):
     """The host's instance id of an absolute ASCII data directory: the low 31 bits of the 64-bit
     FNV-1a hash of its canonical form (normalised, no trailing separator, upper-cased)."""
     value = 0xCBF29CE484222325
-    for byte in ntpath.normpath(data_dir).upper().encode():
+    # No data directory hashes the empty text.
+    canonical = ntpath.normpath(data_dir).upper() if data_dir else ""
+    for byte in canonical.encode():
         value = ((value ^ byte) * 0x100000001B3) % (1 << 64)
     return value & 0x7FFFFFFF
 
@@ -118,6 +124,7 @@ class Medians(dict):
     """{key: Sample}, and in `sizes` the size in MB of each command's program."""
 
     sizes = {}
+    timelines = {}
 
 
 def timed_run(session, argv, log):
@@ -134,9 +141,10 @@ def timed_run(session, argv, log):
     return sample, os.waitstatus_to_exitcode(status)
 
 
-def interleave(session, name, commands, rounds):
+def interleave(session, name, commands, rounds, collect=None):
     """Runs each command once per round, in turn; the first round only warms the caches.
-    Returns {key: Sample of the medians}."""
+    Returns {key: Sample of the medians}. `collect` ({key: function(log path)}) is called after
+    each counted run of that key."""
     samples = {key: [] for key in commands}
     for round_number in range(rounds + 1):
         for key, argv in commands.items():
@@ -154,6 +162,8 @@ def interleave(session, name, commands, rounds):
                 raise SystemExit("bench: %s exited with %d (see %s)" % (" ".join(argv), code, log))
             if round_number > 0:
                 samples[key].append(sample)
+                if collect and key in collect:
+                    collect[key](log)
     results = Medians((key, Sample(statistics.median(r.seconds for r in runs),
                                    statistics.median(r.cpu for r in runs),
                                    statistics.median(r.kib for r in runs),
@@ -238,18 +248,64 @@ def delay_loaded_libraries():
 # The parts of the run.
 
 
+# The marks of a start: the host's "timeline" log line (diagnostics/startup_timeline.h) and the
+# bare engine program's "marks" line on its standard output (bench/marks.h), each mark in
+# microseconds since the process's creation.
+
+MARKS = re.compile(r"\b(?:timeline|marks) ((?:[\w-]+=\S+ ?)+)\s*$")
+
+
+def _last_marks(text):
+    """{mark: microseconds} of the last timeline or marks line in `text`, or None."""
+    found = None
+    for line in text.splitlines():
+        match = MARKS.search(line)
+        if match:
+            found = {}
+            for pair in match.group(1).split():
+                name, _, value = pair.partition("=")
+                try:
+                    found[name] = int(value)
+                except ValueError:
+                    pass
+    return found
+
+
+def host_log(session, ident):
+    """The running instance's log of `ident` in the session's prefix."""
+    logs = list(session.prefix.glob("drive_c/users/*/AppData/Local/Tovarin/logs/tovarin-%d.log"
+                                    % ident))
+    return logs[0] if logs else None
+
+
 def measure_startup(session, rounds):
     bundle = PROGRAMS / "quit-bundle"
     engine = ["wine", str(bundle / "bare_engine.exe")]
     host = ["wine", str(bundle / "tovarin.exe")]
+    timelines = {"host": [], "engine": [], "com": []}
+
+    def host_timeline(_):
+        path = host_log(session, instance_id(""))
+        marks = _last_marks(path.read_text(errors="replace")) if path else None
+        if marks:
+            timelines["host"].append(marks)
+
+    def bare_marks(key):
+        def collect(log):
+            marks = _last_marks(Path(log).read_text(errors="replace"))
+            if marks:
+                timelines[key].append(marks)
+        return collect
+
     times = interleave(session, "startup", {
         "host": host,
         "engine": engine,
         "unstripped": ["wine", str(PROGRAMS / "as-linked" / "quit-bundle" / "tovarin.exe")],
-        "split": engine + ["--split-command-line"],
-        "com": engine + ["--split-command-line", "--com"],
+        "com": engine + ["--com"],
         "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
-    }, rounds)
+    }, rounds, collect={"host": host_timeline, "engine": bare_marks("engine"),
+                                     "com": bare_marks("com")})
+    times.timelines = timelines
     peaks = {}
     for key, argv in (("host", host), ("engine", engine)):
         runs = [peak_mappings(session, argv, "startup-%s-smaps.log" % key) for _ in range(3)]
@@ -283,8 +339,6 @@ def measure_handoff(session, rounds):
         commands = {
             "host": host,
             "bare": handover,
-            "split": handover[:2] + ["--split-command-line"] + handover[2:],
-            "com": handover[:2] + ["--split-command-line", "--com"] + handover[2:],
             "console": ["wine", str(PROGRAMS / "bench" / "bare_console.exe")],
             "unstripped": ["wine", str(PROGRAMS / "as-linked" / "bundle" / "tovarin.exe")]
             + arguments,
@@ -317,9 +371,9 @@ def run_in_process_bench(session, name):
     return figures
 
 
-def _print_steps(times, base, memory=False):
-    """The baseline with the host's early steps added one by one, and what remains, in wall
-    and CPU time."""
+def _print_steps(times, base, steps, memory=False):
+    """The baseline with the host's steps ({key: label}) added one by one, and what remains, in
+    wall and CPU time."""
     def line(label, now, before):
         text = "    %-34s %+7.1f ms  cpu %+6.1f ms" % (label, (now.seconds - before.seconds) * 1e3,
                                                      (now.cpu - before.cpu) * 1e3)
@@ -327,8 +381,7 @@ def _print_steps(times, base, memory=False):
             text += "  peak %+5.1f MiB" % ((now.kib - before.kib) / 1024.0)
         print(text)
     previous = times[base]
-    for key, label in (("split", "+ CommandLineToArgvW (shell32)"),
-                       ("com", "+ CoInitializeEx (ole32)")):
+    for key, label in steps:
         line(label, times[key], previous)
         previous = times[key]
     line("the host's remaining difference", times["host"], previous)
@@ -352,21 +405,114 @@ def _print_image_share(times, base):
              per_mb * (sizes["host"] - sizes[base]) * 1e3))
 
 
+# The host's marks in the order of a first start, and the bare engine program's that match them.
+TIMELINE = ("entry", "console", "command-line", "crash-handling", "instance", "com",
+            "crash-reporter", "log", "engine-library", "hand-over-window", "placement",
+            "native-window", "window", "engine", "plugins", "parts", "first-frame", "shown")
+BARE_MARKS = ("entry", "window", "engine", "first-frame", "shown")
+
+
+def _median_marks(runs):
+    names = set().union(*runs) if runs else set()
+    return {name: statistics.median(run[name] for run in runs if name in run) for name in names}
+
+
+def report_timeline(timelines):
+    """The medians of the marks of both programs, with the time of each step; returns the ratio
+    of "start -> first frame shown" and its medians."""
+    host = _median_marks(timelines["host"])
+    bare = _median_marks(timelines["engine"])
+    com = _median_marks(timelines["com"])
+    print("  start-up timeline, ms since the process's creation (medians of %d host and %d bare runs;"
+          " a step's time is the gap to the mark before it):"
+          % (len(timelines["host"]), len(timelines["engine"])))
+    print("    %-16s %9s %9s   %9s %9s   %9s %9s" % ("mark", "host", "step", "bare", "step",
+                                                   "bare+COM", "step"))
+    previous_host = previous_bare = previous_com = 0.0
+    for name in TIMELINE:
+        if name not in host:
+            continue
+        at = host[name] / 1e3
+        row = "    %-16s %9.1f %+9.1f" % (name, at, at - previous_host)
+        previous_host = at
+        if name in bare:
+            bare_at = bare[name] / 1e3
+            row += "   %9.1f %+9.1f" % (bare_at, bare_at - previous_bare)
+            previous_bare = bare_at
+        if name in com:
+            com_at = com[name] / 1e3
+            row += "   %9.1f %+9.1f" % (com_at, com_at - previous_com)
+            previous_com = com_at
+        print(row)
+    if "cpu" in host and "cpu" in bare and "cpu" in com:
+        print("    %-16s %9.1f %9s   %9.1f %9s   %9.1f" % ("cpu at the frame", host["cpu"] / 1e3, "",
+                                                          bare["cpu"] / 1e3, "", com["cpu"] / 1e3))
+    if "shown" not in host or "shown" not in bare:
+        print("  start -> first frame shown: no marks (see the session's logs with --keep)")
+        return None
+    ratio = host["shown"] / bare["shown"]
+    print("  start -> first frame shown: host %.1f ms, bare %.1f ms = %.3fx (goal <= %.2fx: %s)"
+          % (host["shown"] / 1e3, bare["shown"] / 1e3, ratio, FIRST_FRAME_GOAL,
+             verdict(ratio <= FIRST_FRAME_GOAL)))
+    return ratio
+
+
+def image_sections(path):
+    """{section name: size in bytes} of a PE image, from objdump -h."""
+    objdump = "x86_64-w64-mingw32-objdump"
+    cache = BUILD / "CMakeCache.txt"
+    match = re.search(r"^CMAKE_OBJDUMP:FILEPATH=(.+)$", cache.read_text(), re.M) if cache.exists() else None
+    if match:
+        objdump = match.group(1).strip()
+    text = subprocess.run([objdump, "-h", str(path)], check=True, capture_output=True,
+                          text=True).stdout
+    sections = {}
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) >= 3 and fields[0].isdigit():
+            sections[fields[1]] = int(fields[2], 16)
+    return sections
+
+
+def measure_image():
+    """The sections of the stripped host and of the bare engine program."""
+    return (image_sections(PROGRAMS / "quit-bundle" / "tovarin.exe"),
+            image_sections(PROGRAMS / "quit-bundle" / "bare_engine.exe"))
+
+
+def report_image(image):
+    host, bare = image
+    total, bare_total = sum(host.values()), sum(bare.values())
+    print("image: the stripped host's sections %.3f MB (goal < %.2f MB: %s; bare engine program"
+          " %.3f MB)" % (total / 1e6, IMAGE_GOAL_MB, verdict(total / 1e6 < IMAGE_GOAL_MB),
+                         bare_total / 1e6))
+    print("    " + ", ".join("%s %.1f KB" % (name, size / 1e3)
+                             for name, size in sorted(host.items(), key=lambda item: -item[1])))
+    return total / 1e6
+
+
 def report_startup(start):
     times, peaks = start
     host, engine, window = times["host"], times["engine"], times["window"]
     ratio = host.seconds / engine.seconds
+    cpu_ratio = host.cpu / engine.cpu
     extra = (host.kib - engine.kib) / 1024.0
+    # Wine reads each image into memory in whole: the difference of the files is the images'.
+    images_mib = (times.sizes["host"] - times.sizes["engine"]) * 1e6 / (1 << 20)
+    beyond = extra - images_mib
     print("start-up: process start -> first frame -> \"quit\" -> exit (quit-bundle)")
     _print_run("host", host, memory=True)
     _print_run("bare engine program", engine, memory=True)
-    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx, fastest runs %.3fx"
-          % (ratio, STARTUP_GOAL, verdict(ratio <= STARTUP_GOAL), host.cpu / engine.cpu,
-             host.fastest / engine.fastest))
-    print("  memory                   %+7.1f MiB (goal <= +%.0f MiB: %s)"
-          % (extra, MEMORY_GOAL_MIB, verdict(extra <= MEMORY_GOAL_MIB)))
-    print("  what the host does before its instance check, added to the bare engine program:")
-    _print_steps(times, "engine", memory=True)
+    met = ratio <= STARTUP_GOAL and cpu_ratio <= STARTUP_GOAL
+    print("  ratio                    %7.3fx, in CPU time %.3fx (goal both <= %.2fx: %s);"
+          " fastest runs %.3fx" % (ratio, cpu_ratio, STARTUP_GOAL, verdict(met),
+                                   host.fastest / engine.fastest))
+    print("  memory                   %+7.1f MiB, of which the images' size difference %+.1f MiB;"
+          " beyond it %+.1f MiB (goal <= +%.0f MiB: %s)"
+          % (extra, images_mib, beyond, MEMORY_GOAL_MIB, verdict(beyond <= MEMORY_GOAL_MIB)))
+    first_frame = report_timeline(times.timelines)
+    print("  what the running instance does beyond the bare engine program, added to it:")
+    _print_steps(times, "engine", (("com", "+ CoInitializeEx (ole32)"),), memory=True)
     differences = {}
     for name in set(peaks["host"]) | set(peaks["engine"]):
         # X shared-memory images hold whatever is being drawn at the moment of the sample.
@@ -381,7 +527,8 @@ def report_startup(start):
     print("  (the host as built, debug information inside its image: %.1f ms, peak %.1f MiB)"
           % (times["unstripped"].seconds * 1e3, times["unstripped"].kib / 1024.0))
     _print_image_share(times, "engine")
-    return {"startup": ratio, "memory_mib": extra}
+    return {"startup": ratio, "startup_cpu": cpu_ratio, "memory_mib": beyond,
+            "first_frame": first_frame}
 
 
 def report_handoff(times, modules, first, protocol):
@@ -393,13 +540,15 @@ def report_handoff(times, modules, first, protocol):
     _print_run("host", host)
     _print_run("bare hand-off", bare)
     print("    (%s)" % what)
-    print("  ratio                    %7.3fx (goal <= %.2fx: %s); in CPU time %.3fx, fastest runs %.3fx"
-          % (ratio, HANDOFF_GOAL, verdict(ratio <= HANDOFF_GOAL), host.cpu / bare.cpu,
-             host.fastest / bare.fastest))
+    cpu_ratio = host.cpu / bare.cpu
+    print("  ratio                    %7.3fx, in CPU time %.3fx (goal both <= %.2fx: %s);"
+          " fastest runs %.3fx" % (ratio, cpu_ratio, HANDOFF_GOAL,
+                                   verdict(ratio <= HANDOFF_GOAL and cpu_ratio <= HANDOFF_GOAL),
+                                   host.fastest / bare.fastest))
     if protocol != "copydata":
         print("  (the running instance has no hand-over window: both hand over by broadcast)")
-    print("  what the host does before its instance check, added to the bare hand-off:")
-    _print_steps(times, "bare")
+    print("  (a second start splits its command line itself and initialises no COM: it adds"
+          " to the bare hand-off only its image, the instance id's full path and its log line)")
     print("  (a console program that does nothing: %.1f ms, cpu %.1f ms)"
           % (times["console"].seconds * 1e3, times["console"].cpu * 1e3))
     print("  (the host as built, debug information inside its image: %.1f ms, cpu %.1f ms)"
@@ -554,7 +703,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--soak", action="store_true", help="run the endurance run instead")
     parser.add_argument("--rounds", type=int,
-                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "30")))
+                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "50")))
     parser.add_argument("--calls", type=int,
                         default=int(os.environ.get("TOVARIN_SOAK_CALLS", "100000")))
     parser.add_argument("--keep", action="store_true", help="keep the session folder")
@@ -568,6 +717,7 @@ def main():
         if options.soak:
             soak = run_soak(session, options.calls)
         else:
+            image = measure_image()
             start = measure_startup(session, options.rounds)
             handoff = measure_handoff(session, options.rounds)
             channel = run_in_process_bench(session, "channel_bench")
@@ -582,6 +732,7 @@ def main():
         return
     print("Tovarin bench: %d interleaved rounds, medians; load average %.1f at the start"
           % (options.rounds, load))
+    report_image(image)
     report_startup(start)
     report_handoff(*handoff)
     report_channel(channel)

@@ -1,13 +1,11 @@
 #include "runner/command_line.h"
 
 #include <windows.h>
-// After windows.h, which it relies on.
-#include <shellapi.h>
 
 #include <cwchar>
 
 #include "common/start_arguments.h"
-#include "common/unique_handle.h"
+#include "runner/command_line_split.h"
 
 namespace {
 
@@ -17,14 +15,15 @@ constexpr char kLinkScheme[] = TOVARIN_LINK_SCHEME;
 }  // namespace
 
 std::vector<std::string> ReadCommandLineArguments() {
-  int count = 0;
-  UniqueLocalPtr<wchar_t**> argv(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  const wchar_t* line = ::GetCommandLineW();
+  // wchar_t is UTF-16 here; the splitter works on char16_t anywhere.
+  const std::u16string text(line, line + wcslen(line));
+  const std::vector<std::u16string> split = SplitCommandLine(text);
   std::vector<std::string> arguments;
-  if (!argv) {
-    return arguments;
-  }
-  for (int i = 1; i < count; ++i) {
-    arguments.push_back(ArgumentToUtf8(argv.get()[i]));
+  arguments.reserve(split.size() - 1);
+  for (size_t i = 1; i < split.size(); ++i) {
+    const std::wstring argument(split[i].begin(), split[i].end());
+    arguments.push_back(ArgumentToUtf8(argument.c_str()));
   }
   return arguments;
 }

@@ -10,8 +10,8 @@
 
 #include "common/start_arguments.h"
 
-// The process's arguments without the program path, in order. Empty when the
-// command line cannot be split.
+// The process's arguments without the program path, in order, split by the
+// system's documented rules (command_line_split.h) without its shell library.
 std::vector<std::string> ReadCommandLineArguments();
 
 // Strict conversion of one argument: empty for null, empty input, or any

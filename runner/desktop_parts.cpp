@@ -37,6 +37,7 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
 }
 
 void DesktopParts::OnFirstFrame() {
+  session_.StartWatchingLocks();
   bridge_.OnFirstFrame();
 }
 

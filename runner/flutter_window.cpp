@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "diagnostics/startup_timeline.h"
 #include "runner/desktop_parts.h"
 #include "runner/message_loop.h"
 #include "runner/project_plugins.h"
@@ -30,6 +31,7 @@ bool FlutterWindow::OnCreated() {
   if (!Win32Window::OnCreated()) {
     return false;
   }
+  MarkStartup(StartupMark::kWindowCreated);
   const RECT frame = ClientArea();
   controller_ = std::make_unique<flutter::FlutterViewController>(
       frame.right - frame.left, frame.bottom - frame.top, project_);
@@ -38,13 +40,16 @@ bool FlutterWindow::OnCreated() {
     controller_.reset();
     return false;
   }
+  MarkStartup(StartupMark::kEngineCreated);
   RegisterProjectPlugins(*controller_->engine());
+  MarkStartup(StartupMark::kPluginsRegistered);
   parts_ = std::make_unique<DesktopParts>(Handle(), controller_->engine()->messenger(),
                                           instance_id_, modal_loops_, update_settings_, arguments_);
   // A second start that comes now would hand its arguments to an application
   // that has quit: it is refused, and becomes the instance once this one has
   // gone.
   parts_->SetQuitObserver([this] { hand_over_.Refuse(); });
+  MarkStartup(StartupMark::kPartsCreated);
   SetContent(controller_->view()->GetNativeWindow());
   controller_->engine()->SetNextFrameCallback([this]() { OnFirstFrame(); });
   // Makes the engine produce a frame after the callback is in place.
@@ -57,8 +62,10 @@ flutter::BinaryMessenger* FlutterWindow::messenger() const {
 }
 
 void FlutterWindow::OnFirstFrame() {
+  MarkStartup(StartupMark::kFirstFrame);
   if (!start_hidden_) {
     Show();
+    MarkStartup(StartupMark::kShown);
   }
   if (parts_) {
     parts_->OnFirstFrame();
@@ -69,6 +76,7 @@ void FlutterWindow::OnFirstFrame() {
       parts_->ReceiveHandOver(hand_over);
     }
   });
+  LogStartupTimeline();
 }
 
 void FlutterWindow::OnDestroying() {

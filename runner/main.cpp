@@ -11,6 +11,7 @@
 #include "common/window_geometry.h"
 #include "diagnostics/crash_handler.h"
 #include "diagnostics/log.h"
+#include "diagnostics/startup_timeline.h"
 #include "runner/command_line.h"
 #include "runner/console.h"
 #include "runner/flutter_window.h"
@@ -66,15 +67,16 @@ Win32Window::Point CenteredOnPrimaryWorkArea() {
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  MarkStartup(StartupMark::kEntry);
   SetUpDiagnosticConsole();
-
-  // Whatever the apartment's state, start-up goes on.
-  ScopedComApartment com;
+  MarkStartup(StartupMark::kConsole);
 
   flutter::DartProject project(L"data");
   std::vector<std::string> arguments = ReadCommandLineArguments();
   const uint64_t instance_id = ComputeInstanceId(arguments);
+  MarkStartup(StartupMark::kCommandLine);
   InstallCrashHandling(instance_id);
+  MarkStartup(StartupMark::kCrashHandling);
 
   // Refused before anything is claimed, started or handed over.
   if (!IsAcceptedLinkStart(arguments, LinkScheme())) {
@@ -114,11 +116,20 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
              0);
     return 0;
   }
+  MarkStartup(StartupMark::kInstance);
+
+  // Only the running instance needs COM (the program picker, the shell's
+  // services), before the engine and its plugins: a second start neither
+  // maps nor initialises it. Whatever the apartment's state, start-up goes on.
+  ScopedComApartment com;
+  MarkStartup(StartupMark::kCom);
 
   StartCrashReporter();
+  MarkStartup(StartupMark::kCrashReporter);
   const bool start_hidden = HasStartHiddenArgument(arguments);
   OpenProcessLog(instance_id, LogFile::Mode::kRotating);
   LogStart(arguments.size(), start_hidden, "first");
+  MarkStartup(StartupMark::kLogOpened);
   // Kept for an update's restart, which starts in the install folder.
   std::vector<std::string> restart_arguments = WithFullDataDirectories(arguments);
   project.set_dart_entrypoint_arguments(std::move(arguments));
@@ -135,10 +146,14 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     com.Abandon();
     return LogExit(1);
   }
+  MarkStartup(StartupMark::kEngineLibrary);
 
   FlutterWindow window(project, instance_id, start_hidden, std::move(restart_arguments),
                        BuildUpdateSettings());
-  if (!window.Create(kTitle, CenteredOnPrimaryWorkArea(), kWindowSize)) {
+  MarkStartup(StartupMark::kHandOverWindow);
+  const Win32Window::Point origin = CenteredOnPrimaryWorkArea();
+  MarkStartup(StartupMark::kPlacement);
+  if (!window.Create(kTitle, origin, kWindowSize)) {
     LogEvent(LogLevel::kError, "engine-failed", {{"step", "create-view"}});
     // The mutex stays held and COM initialised until the process ends.
     (void)instance.mutex.release();

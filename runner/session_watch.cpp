@@ -55,11 +55,17 @@ std::optional<SessionLock> SessionLockOf(WPARAM event) {
   }
 }
 
-SessionWatch::SessionWatch(HWND window, ModalLoops& modal_loops) : modal_loops_(modal_loops) {
+SessionWatch::SessionWatch(HWND window, ModalLoops& modal_loops)
+    : window_(window), modal_loops_(modal_loops) {}
+
+void SessionWatch::StartWatchingLocks() {
+  if (session_notification_) {
+    return;
+  }
   // Without the registration the lock is never reported; everything else
   // works as before.
-  if (::WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION)) {
-    session_notification_.reset(window);
+  if (::WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION)) {
+    session_notification_.reset(window_);
   } else {
     LogSystemFailure("WTSRegisterSessionNotification", ::GetLastError());
   }

@@ -31,9 +31,16 @@ std::optional<SessionLock> SessionLockOf(WPARAM event);
 
 class SessionWatch {
  public:
-  // `window` is registered for the session's notifications until the watch
-  // goes. The wait at the session's end is counted in `modal_loops`.
+  // `window` is the main window, which StartWatchingLocks registers for the
+  // session's notifications until the watch goes. The wait at the session's
+  // end is counted in `modal_loops`.
   SessionWatch(HWND window, ModalLoops& modal_loops);
+
+  // Registers the window for the session's lock and unlock, once: called on
+  // the first frame, from when the application listens for events, so that
+  // the library it needs is not loaded on the way to that frame. The session's
+  // end and power changes reach the window without it.
+  void StartWatchingLocks();
 
   SessionWatch(const SessionWatch&) = delete;
   SessionWatch& operator=(const SessionWatch&) = delete;
@@ -50,6 +57,7 @@ class SessionWatch {
   // the grace period is over or the message loop is told to quit.
   void WaitBeforeSessionEnds();
 
+  HWND window_;
   ModalLoops& modal_loops_;
   UniqueSessionNotification session_notification_;
 };

@@ -6,6 +6,7 @@
 
 #include "common/unique_handle.h"
 #include "common/window_geometry.h"
+#include "diagnostics/startup_timeline.h"
 #include "runner/message_loop.h"
 
 namespace {
@@ -131,6 +132,7 @@ bool Win32Window::Create(const std::wstring& title, const Point& origin, const S
   if (window == nullptr) {
     return false;
   }
+  MarkStartup(StartupMark::kNativeWindow);
   ApplyTitleBarTheme(window);
   return OnCreated();
 }

@@ -85,4 +85,6 @@ def test_get_diagnostics_answers_the_log_and_the_instances_dumps_newest_first(
     assert linux_path(wine, answer.value["logFile"]) == log_path(wine, instance_id(CRASHED))
     assert [linux_path(wine, p) for p in answer.value["crashDumps"]] == dumps[::-1]
     # The path answered is the file the host writes to.
-    assert fields(log_texts(wine, instance_id(CRASHED))[-1])[0] == "engine-started"
+    events = [fields(text)[0] for text in log_texts(wine, instance_id(CRASHED))]
+    # The first frame's start-up timeline may follow.
+    assert [event for event in events if event != "timeline"][-1] == "engine-started"

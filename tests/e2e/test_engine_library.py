@@ -23,7 +23,13 @@ def _came_forward(host):
     return SHOWN in events
 
 
-def test_second_start_maps_no_engine_library(hosts):
+def _delay_loaded(build_dir):
+    """The DLLs the build delay-loads, as its configuration listed them."""
+    listing = build_dir / "delay-load" / "dlls.txt"
+    return {line.strip().lower() for line in listing.read_text().splitlines() if line.strip()}
+
+
+def test_second_start_maps_no_delay_loaded_library(hosts, build_dir):
     first = hosts.start(["--data-dir=modules"])
 
     second = hosts.new()
@@ -33,7 +39,12 @@ def test_second_start_maps_no_engine_library(hosts):
     mapped = _mapped(second)
     # The trace covers the host itself, so a missing name below means something.
     assert "tovarin.exe" in mapped
-    assert ENGINE_LIBRARY not in mapped
+    delay_loaded = _delay_loaded(build_dir)
+    assert {ENGINE_LIBRARY, "shell32.dll", "ole32.dll"} <= delay_loaded
+    # Wine's own start-up maps advapi32.dll into every program.
+    assert mapped & (delay_loaded - {"advapi32.dll"}) == set()
+    # Neither what COM needs: a second start initialises none.
+    assert mapped & {"combase.dll", "rpcrt4.dll"} == set()
     assert _came_forward(first)
 
 

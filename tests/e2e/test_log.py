@@ -3,6 +3,7 @@ from outside (arguments, links, payloads), a flood of refusals held back to a co
 that a service swallows, and no dbghelp.dll mapped by a start that does not crash."""
 
 import re
+import time
 
 from channel_support import instance_id
 from diagnostics_support import diagnostics_folder, fields, forget_log, log_path, log_texts
@@ -26,8 +27,43 @@ def _mapped(host):
     return {name.lower() for name in LOADED.findall(host.stderr)}
 
 
+# The running instance's start-up marks, in the order of its steps, then its CPU time.
+TIMELINE = ["entry", "console", "command-line", "crash-handling", "instance", "com",
+            "crash-reporter", "log", "engine-library", "hand-over-window", "placement",
+            "native-window", "window", "engine", "plugins", "parts", "first-frame", "shown", "cpu"]
+
+
 def _events(wine, data_dir):
     return [fields(text) for text in log_texts(wine, instance_id(data_dir))]
+
+
+def _events_after_first_frame(wine, data_dir):
+    """The events once the "timeline" line is there: it follows the first frame, which the
+    application may report a moment before the host has written it."""
+    deadline = time.monotonic() + 30
+    events = _events(wine, data_dir)
+    while not any(event == "timeline" for event, _ in events) and time.monotonic() < deadline:
+        time.sleep(0.05)
+        events = _events(wine, data_dir)
+    return events
+
+
+def _take_timeline(events, shown):
+    """The events without the one "timeline" line, which comes after the first frame, whenever
+    that is; checks its marks: all there, in order, since the process's creation, the window
+    shown on the frame or (`shown` false) never."""
+    timelines = [fields for event, fields in events if event == "timeline"]
+    assert len(timelines) == 1
+    marks = timelines[0]
+    assert list(marks) == TIMELINE
+    steps = [int(marks[name]) for name in TIMELINE[:-2]]
+    assert steps == sorted(steps) and steps[0] > 0
+    if shown:
+        assert int(marks["shown"]) >= steps[-1]
+    else:
+        assert marks["shown"] == "none"
+    assert int(marks["cpu"]) > 0
+    return [event for event in events if event[0] != "timeline"]
 
 
 def _fresh(wine, *data_dirs):
@@ -51,7 +87,7 @@ def test_a_run_and_a_second_start_write_their_lines_and_map_no_dbghelp(hosts, wi
 
     version = _events(wine, "C:\\log run")[0][1]["version"]
     assert re.fullmatch(r"\d+\.\d+\.\d+\.\d+", version)
-    assert _events(wine, "C:\\log run") == [
+    assert _take_timeline(_events(wine, "C:\\log run"), shown=False) == [
         ("start", {"version": version, "process": str(first.pid()), "hidden": "yes",
                    "arguments": "2", "instance": "first"}),
         ("engine-started", {}),
@@ -76,7 +112,7 @@ def test_two_data_directories_write_two_files(hosts, wine):
 
     assert log_path(wine, instance_id("C:\\log one")) != log_path(wine, instance_id("C:\\log two"))
     for data_dir in ("C:\\log one", "C:\\log two"):
-        events = _events(wine, data_dir)
+        events = _take_timeline(_events_after_first_frame(wine, data_dir), shown=True)
         assert [e[0] for e in events] == ["start", "engine-started"]
         assert events[0][1]["instance"] == "first"
 
