@@ -103,7 +103,7 @@ HOST_REFUSES = [
     ((b'"version": "9.0.0"', b'"version": "9.2147483648.0"'), "version is not numbers"),
     ((b"updates.example.com/", b"updates.example.com:99999/"), "url: the port is not 1 to 65535"),
     ((b'"size": 1234', b'"size": 18446744073709551616'), "size is not a positive integer"),
-    ((b'"size": 1234', b'"size": 1234, "extra": NaN'), "NaN is not a JSON value"),
+    ((b'"size": 1234', b'"size": 1234, "extra": NaN'), "not a JSON value"),
     ((b'"notes": "Signed', b'"notes": "\\ud800 Signed'), "a lone surrogate escape"),
     # One more container than the host's reader nests.
     ((b'"size": 1234', b'"size": 1234, "deep": ' + b"[" * 16 + b"]" * 16), "nested too deep"),
