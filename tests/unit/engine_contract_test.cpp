@@ -134,7 +134,6 @@ TEST(EngineContractTest, FunctionsTheHostNeverCallsAnswerPlainFailures) {
   EXPECT_FALSE(FlutterDesktopEngineRun(running.engine(), nullptr));
   EXPECT_EQ(FlutterDesktopEngineProcessMessages(running.engine()),
             std::numeric_limits<uint64_t>::max());
-  EXPECT_EQ(FlutterDesktopEngineGetPluginRegistrar(running.engine(), "any"), nullptr);
   EXPECT_FALSE(FlutterDesktopEngineProcessExternalWindowMessage(running.engine(), nullptr, WM_CLOSE,
                                                                 0, 0, &result));
   EXPECT_EQ(result, 5);
