@@ -124,15 +124,15 @@ void DesktopBridge::HandleOpenUrl(const EncodableValue* arguments, Result& resul
   const std::string& link = std::get<std::string>(*arguments);
   if (!IsHttpUrl(link)) {
     result.Error("bad_url", "only http and https links are opened");
-  } else if (quit_) {
-    // The shell's activation of the browser would be new work: answered
-    // null, nothing opened.
-    result.Success();
-  } else if (!OpenUrl(window_.Handle(), ToUtf16(link))) {
-    result.Error("open_failed", "the system could not open the link");
-  } else {
-    result.Success();
+    return;
   }
+  // After "quit" the shell's activation of the browser would be new work:
+  // answered null, nothing opened.
+  if (!quit_ && !OpenUrl(window_.Handle(), ToUtf16(link))) {
+    result.Error("open_failed", "the system could not open the link");
+    return;
+  }
+  result.Success();
 }
 
 void DesktopBridge::HandlePickProgram(const EncodableValue* arguments, Result& result) {

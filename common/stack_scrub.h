@@ -10,7 +10,7 @@
 #include <string>
 
 // How far below the caller ScrubStackIfRequested clears.
-inline constexpr size_t kStackScrubBytes = 128 * 1024;
+inline constexpr size_t kStackScrubBytes = size_t{128} * 1024;
 
 // Asks the message loop to clear the stack below it after the next few
 // messages (a handler's work may go on in later dispatches). UI thread only.
