@@ -1,7 +1,6 @@
 // Steps that the host takes before its instance check, for the baselines to
 // add one at a time (the bench then shows what each costs). Each loads its
 // library at run time, so a baseline without them maps neither library.
-//   --split-command-line  CommandLineToArgvW on the process's command line
 //   --com                 CoInitializeEx now, CoUninitialize at the end
 #ifndef BENCH_HOST_STEPS_H_
 #define BENCH_HOST_STEPS_H_
@@ -25,14 +24,7 @@ class HostSteps {
   bool Run(int* argc, wchar_t*** argv) {
     for (; *argc > 0; --*argc, ++*argv) {
       const wchar_t* flag = (*argv)[0];
-      if (wcscmp(flag, L"--split-command-line") == 0) {
-        const auto split = Lookup<SplitFn>(L"shell32.dll", "CommandLineToArgvW");
-        int count = 0;
-        if (split == nullptr) {
-          return false;
-        }
-        LocalFree(split(GetCommandLineW(), &count));
-      } else if (wcscmp(flag, L"--com") == 0) {
+      if (wcscmp(flag, L"--com") == 0) {
         const auto initialize = Lookup<CoInitializeExFn>(L"ole32.dll", "CoInitializeEx");
         if (initialize == nullptr) {
           return false;
@@ -47,7 +39,6 @@ class HostSteps {
   }
 
  private:
-  using SplitFn = wchar_t**(WINAPI*)(const wchar_t*, int*);
   using CoInitializeExFn = HRESULT(WINAPI*)(void*, DWORD);
   using CoUninitializeFn = void(WINAPI*)();
   // COINIT_APARTMENTTHREADED, without pulling in the COM headers.

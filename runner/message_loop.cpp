@@ -84,10 +84,6 @@ HostFrame::~HostFrame() {
   }
 }
 
-bool InsideHostFrame() {
-  return host_frames > 0;
-}
-
 void DeferUntilNoHostFrame(const void* owner, HWND wake, std::function<void()> teardown) {
   WithdrawDeferred(owner);
   DeferredList().push_back(Deferred{owner, wake, std::move(teardown)});

@@ -21,9 +21,6 @@ class HostFrame {
   HostFrame& operator=(const HostFrame&) = delete;
 };
 
-// Whether a frame of the host is on this thread's stack.
-bool InsideHostFrame();
-
 // Runs `teardown` once no frame of the host is on this thread's stack: when
 // the dispatch or the sent message that is running has returned, whatever
 // loops ran inside it, `wake` is posted WM_NULL, and the outermost loop runs

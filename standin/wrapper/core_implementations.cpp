@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "binary_messenger_impl.h"
 #include "flutter/engine_method_result.h"
@@ -21,6 +22,18 @@ namespace {
 std::set<const StoredMessageHandler*>& LiveHandlers() {
   static std::set<const StoredMessageHandler*>* live = new std::set<const StoredMessageHandler*>();
   return *live;
+}
+
+// A stored handler that is removed is never freed: the engine may still hold
+// its address, and a new handler allocated there would take a message meant
+// for the old one without a fault. It is emptied and kept until the process
+// ends, as the stand-in engine keeps its freed handles.
+void Quarantine(std::unique_ptr<StoredMessageHandler> stored) {
+  LiveHandlers().erase(stored.get());
+  stored->handler = nullptr;
+  static std::vector<std::unique_ptr<StoredMessageHandler>>* kept =
+      new std::vector<std::unique_ptr<StoredMessageHandler>>();
+  kept->push_back(std::move(stored));
 }
 
 // Where the real wrapper would go on into freed memory, the process ends as
@@ -78,8 +91,8 @@ BinaryMessengerImpl::~BinaryMessengerImpl() {
   // The engine's callbacks are left as they are; only the stand-in's own
   // record forgets the handlers, so that a message still delivered to one is
   // caught.
-  for (const auto& entry : handlers_) {
-    LiveHandlers().erase(entry.second.get());
+  for (auto& entry : handlers_) {
+    Quarantine(std::move(entry.second));
   }
 }
 
@@ -110,7 +123,7 @@ void BinaryMessengerImpl::SetMessageHandler(const std::string& channel,
   if (!handler) {
     FlutterDesktopMessengerSetCallback(messenger_.get(), channel.c_str(), nullptr, nullptr);
     if (existing != handlers_.end()) {
-      LiveHandlers().erase(existing->second.get());
+      Quarantine(std::move(existing->second));
       handlers_.erase(existing);
     }
     return;
