@@ -16,7 +16,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from .loader import RetryLog, loader_failure
+from .loader import SESSION_WINEDEBUG, RetryLog, loader_failure
 
 SESSION_ENV = "TOVARIN_WINE_SESSION"
 SCREEN = "1920x1040x24"
@@ -162,7 +162,7 @@ class WineSession:
 
     def env(self, extra=None):
         env = dict(os.environ)
-        env.update(WINEPREFIX=str(self.prefix), DISPLAY=self.display, WINEDEBUG="-all")
+        env.update(WINEPREFIX=str(self.prefix), DISPLAY=self.display, WINEDEBUG=SESSION_WINEDEBUG)
         # Wine turns each Start-menu shortcut saved in the prefix into a desktop entry under the
         # Linux user's home; tests must leave that alone.
         overrides = [o for o in env.get("WINEDLLOVERRIDES", "").split(";") if o]

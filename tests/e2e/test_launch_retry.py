@@ -7,6 +7,8 @@ from harness.host import launch_loader_failure
 from winesession import WineSession
 
 KERNEL32_LINE = "wine: could not load kernel32.dll, status c0000135"
+# As measured: an address-space collision, the process ending with 1 before any of its code ran.
+SHARED_DATA_LINE = "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018"
 VIEW_CONTROLLER_FAILED = "Failed to create view controller."
 REASONS = {"create": "CreateProcessW failed, error 1359", "kernel32": KERNEL32_LINE}
 
@@ -18,6 +20,7 @@ REASONS = {"create": "CreateProcessW failed, error 1359", "kernel32": KERNEL32_L
         (53, KERNEL32_LINE + "\n", KERNEL32_LINE),
         # The message among other lines still counts; Wine's own may come first.
         (53, "err:module:x\n" + KERNEL32_LINE + "\n", KERNEL32_LINE),
+        (1, SHARED_DATA_LINE + "\n", SHARED_DATA_LINE),
         # Another CreateProcessW error is the command's fault (here: no such file).
         (121, "launch: CreateProcessW failed, error 2\n", None),
         # launch.exe's line only counts as its own whole line, with its own exit code.

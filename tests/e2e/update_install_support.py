@@ -11,6 +11,7 @@ import pytest
 
 from channel_support import built_tool, instance_id
 from harness import WINDOW_CLASS, quote_command_line, wait_until
+from harness.host import launch_loader_failure
 
 MUTEX_PREFIX = "Local\\ZODEzedev-"
 BOM = "\ufeff"
@@ -77,9 +78,16 @@ class Update:
             wine.windows_path(self.arguments_file),
             wine.windows_path(folder),
         )
+        self.retried = None
+        self._launch_exe = launch_exe
+        self.output = self.dir / "launch.out"
+        self._spawn()
+
+    def _spawn(self):
         encoded = self.command_line.encode("utf-16-le").hex()
-        out = self.dir / "launch.out"
-        self.process = wine.spawn(["wine", str(launch_exe), "-", encoded], out, out)
+        self.process = self.wine.spawn(
+            ["wine", str(self._launch_exe), "-", encoded], self.output, self.output
+        )
 
     def wait_arguments_read(self, timeout=30):
         """Waits until the installer has read the arguments file, which it does first of all."""
@@ -89,7 +97,22 @@ class Update:
         return self.process.poll() is None
 
     def wait_exit(self, timeout=60):
-        return self.process.wait(timeout=timeout)
+        """The installer's exit code. A launch that Wine's loader failed (launch.exe itself, or
+        the installer before any of it ran) is started once more and recorded as the host's
+        launches are."""
+        code = self.process.wait(timeout=timeout)
+        output = self.output.read_text(errors="replace")
+        reason = launch_loader_failure(code, output) if self.retried is None else None
+        if reason is not None:
+            self.retried = reason
+            self.wine.retries.record(self.command_line, reason)
+            self.output.rename(self.dir / "launch-1.out")
+            self._spawn()
+            code = self.process.wait(timeout=timeout)
+            output = self.output.read_text(errors="replace")
+        # Shown with a failing test: the installer's exit code in full and anything printed.
+        print("installer launch output:\n" + output)
+        return code
 
     def linux_pids(self):
         return self.wine.wine_pids(self.wine.windows_path(self.installer))
