@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bridge/method_arguments.h"
+#include "bridge/tray_arguments.h"
 #include "common/modal_loops.h"
 #include "common/unique_handle.h"
 #include "runner/desktop_parts.h"

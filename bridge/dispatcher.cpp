@@ -6,6 +6,7 @@
 #include "bridge/desktop_bridge.h"
 #include "bridge/method_arguments.h"
 #include "bridge/program_picker.h"
+#include "bridge/tray_arguments.h"
 #include "bridge/url_opener.h"
 #include "common/utf.h"
 #include "diagnostics/log.h"

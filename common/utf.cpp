@@ -1,34 +1,22 @@
 #include "common/utf.h"
 
-#include <windows.h>
+#include "common/utf16.h"
+
+// A wide character is one UTF-16 unit on Windows, the only target of these.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t holds UTF-16 here");
 
 std::wstring ToUtf16(std::string_view text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int source_length = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), source_length, nullptr, 0);
-  if (length <= 0) {
-    return {};
-  }
-  std::wstring result(static_cast<size_t>(length), L'\0');
-  // The same source into a buffer of the measured size cannot convert shorter.
-  (void)::MultiByteToWideChar(CP_UTF8, 0, text.data(), source_length, result.data(), length);
-  return result;
+  return AsWide(Utf8ToUtf16(text));
 }
 
 std::string ToUtf8(std::wstring_view text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int source_length = static_cast<int>(text.size());
-  const int length =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), source_length, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) {
-    return {};
-  }
-  std::string result(static_cast<size_t>(length), '\0');
-  (void)::WideCharToMultiByte(CP_UTF8, 0, text.data(), source_length, result.data(), length,
-                              nullptr, nullptr);
-  return result;
+  return Utf16ToUtf8(AsUtf16(text));
+}
+
+std::wstring AsWide(std::u16string_view text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+std::u16string AsUtf16(std::wstring_view text) {
+  return std::u16string(text.begin(), text.end());
 }

@@ -5,6 +5,7 @@
 
 #include "common/frozen_names.h"
 #include "common/registered_message.h"
+#include "common/utf.h"
 #include "tray/tray_callback.h"
 #include "tray/tray_icon_guid.h"
 
@@ -166,7 +167,7 @@ void TrayIcon::Apply(const TraySettings& settings) {
 }
 
 void TrayIcon::LoadThemedTrayIcon() {
-  std::wstring candidate = settings_.icon_path;
+  std::wstring candidate = AsWide(settings_.icon_path);
   if (!TaskbarUsesLightTheme()) {
     std::wstring dark = DarkVariantPath(candidate);
     if (!dark.empty() && FileExists(dark)) {
@@ -219,7 +220,7 @@ void TrayIcon::UpdateTrayIcon() {
   data.uFlags |= NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = icon_.get();
-  CopyTruncated(data.szTip, settings_.tooltip);
+  CopyTruncated(data.szTip, AsWide(settings_.tooltip));
   shell_.Show(data);
 }
 

@@ -17,16 +17,7 @@
 #include "common/unique_handle.h"
 #include "tray/shell_icon.h"
 #include "tray/tray_menu.h"
-
-// Everything the application says about the icon at once.
-struct TraySettings {
-  // The image file; its "-dark" variant is preferred on a dark taskbar.
-  std::wstring icon_path;
-  std::wstring tooltip;
-  // The menu opens laid out right to left.
-  bool rtl = false;
-  std::vector<TrayMenuItem> menu_items;
-};
+#include "tray/tray_settings.h"
 
 // Told what the user did with the icon.
 class TrayListener {

@@ -1,5 +1,9 @@
 #include "tray/tray_menu.h"
 
+#include <string>
+
+#include "common/utf.h"
+
 namespace {
 
 // Appends one entry; an entry that cannot be appended is left out, and its
@@ -9,6 +13,7 @@ void AppendMenuItem(HMENU menu, const TrayMenuItem& item) {
     (void)::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     return;
   }
+  const std::wstring label = AsWide(item.label);
   UINT flags = MF_STRING;
   if (!item.enabled) {
     flags |= MF_GRAYED;
@@ -19,7 +24,7 @@ void AppendMenuItem(HMENU menu, const TrayMenuItem& item) {
   if (item.children.empty()) {
     // Widened with its sign, as the identifier parameter is pointer-sized.
     const auto identifier = static_cast<UINT_PTR>(static_cast<INT_PTR>(item.id));
-    (void)::AppendMenuW(menu, flags, identifier, item.label.c_str());
+    (void)::AppendMenuW(menu, flags, identifier, label.c_str());
     return;
   }
   UniqueHMenu submenu = BuildPopupMenu(item.children);
@@ -27,7 +32,7 @@ void AppendMenuItem(HMENU menu, const TrayMenuItem& item) {
     return;
   }
   if (::AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(submenu.get()),
-                    item.label.c_str())) {
+                    label.c_str())) {
     // The parent menu owns it now and destroys it with itself.
     (void)submenu.release();
   }

@@ -50,8 +50,8 @@ void WriteIcon(const std::wstring& path, COLORREF colour) {
 
 TraySettings Settings(std::wstring icon, std::wstring tooltip = L"") {
   TraySettings settings;
-  settings.icon_path = std::move(icon);
-  settings.tooltip = std::move(tooltip);
+  settings.icon_path = AsUtf16(icon);
+  settings.tooltip = AsUtf16(tooltip);
   return settings;
 }
 
@@ -596,7 +596,7 @@ TEST_F(TrayIconTest, MenuFlagsAreRightButtonNoNotifyReturnCommandPlusAlignmentAn
 TrayMenuItem Entry(int32_t id, std::wstring label, bool enabled = true) {
   TrayMenuItem item;
   item.id = id;
-  item.label = std::move(label);
+  item.label = AsUtf16(label);
   item.enabled = enabled;
   return item;
 }

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "tray/tray_menu.h"
+#include "tray/tray_settings.h"
 
 namespace tray_test {
 
 using Items = std::vector<TrayMenuItem>;
 
 inline TrayMenuItem Item(int32_t id,
-                         std::wstring label,
+                         std::u16string label,
                          bool enabled = true,
                          bool checked = false,
                          bool separator = false,
@@ -30,10 +30,10 @@ inline TrayMenuItem Item(int32_t id,
 }
 
 inline TrayMenuItem Separator() {
-  return Item(0, L"", true, false, true);
+  return Item(0, u"", true, false, true);
 }
 
-inline TrayMenuItem Submenu(std::wstring label, Items children, int32_t id = 0) {
+inline TrayMenuItem Submenu(std::u16string label, Items children, int32_t id = 0) {
   return Item(id, std::move(label), true, false, false, std::move(children));
 }
 

@@ -58,18 +58,18 @@ void ExpectEntries(HMENU menu, const std::vector<Entry>& expected) {
 
 TEST(TrayMenuTest, BuildsTheRealMenuEntryByEntry) {
   const Items items = {
-      Item(1, L"Connect"),
+      Item(1, u"Connect"),
       Separator(),
-      Item(4, L"Separator with text", true, true, true, {Item(9, L"never shown")}),
-      Item(2, L"Greyed and checked", false, true),
-      Item(-3, L"Negative"),
-      Item(INT32_MAX, L"Largest"),
-      Item(0, L""),
-      Submenu(L"Servers",
-              {Item(7, L"Frankfurt", true, true), Separator(),
-               Submenu(L"More", {Item(10, L"Tokyo")}), Item(8, L"Closed", false)},
+      Item(4, u"Separator with text", true, true, true, {Item(9, u"never shown")}),
+      Item(2, u"Greyed and checked", false, true),
+      Item(-3, u"Negative"),
+      Item(INT32_MAX, u"Largest"),
+      Item(0, u""),
+      Submenu(u"Servers",
+              {Item(7, u"Frankfurt", true, true), Separator(),
+               Submenu(u"More", {Item(10, u"Tokyo")}), Item(8, u"Closed", false)},
               99),
-      Item(5, L"Greyed submenu", false, true, false, {Item(11, L"Inside")}),
+      Item(5, u"Greyed submenu", false, true, false, {Item(11, u"Inside")}),
   };
   const UniqueHMenu menu = BuildPopupMenu(items);
   ASSERT_TRUE(menu);
@@ -111,7 +111,7 @@ TEST(TrayMenuTest, AnEmptyTreeGivesAnEmptyMenuAndTheRootsOwnerTakesTheSubmenus) 
   ASSERT_TRUE(empty);
   EXPECT_EQ(::GetMenuItemCount(empty.get()), 0);
 
-  UniqueHMenu root = BuildPopupMenu({Submenu(L"A", {Submenu(L"B", {Item(1, L"C")})})});
+  UniqueHMenu root = BuildPopupMenu({Submenu(u"A", {Submenu(u"B", {Item(1, u"C")})})});
   ASSERT_TRUE(root);
   const HMENU root_handle = root.get();
   HMENU a = nullptr;
