@@ -27,6 +27,9 @@ ICON = Path(__file__).resolve().parents[2] / "resources" / "tovarin.ico"
 ITEMS = [{"id": 1, "label": "Connect"}, {"id": 2, "label": "Quit"}]
 # "Within a second or two", with room for a machine that runs other tests too.
 EXIT_TIMEOUT = 5
+# The bound of a plugin dialog's loop, which the tests end themselves (`end_modal`) once they have
+# checked what they need inside it: a slow machine cannot end it first.
+MODAL_BOUND_MS = 60000
 
 
 class Desktop:
@@ -148,11 +151,10 @@ class SessionEndWait:
 class PluginDialog:
     """Not counted, and the host cannot end it: a loop inside the engine's delivery of a call, as
     a plugin's dialog runs one. The close waits for it."""
-    milliseconds = 2000
-    timeout = EXIT_TIMEOUT + milliseconds / 1000
+    timeout = EXIT_TIMEOUT
 
     def enter(self, host, desktop, hwnd):
-        self.loop = host.probe.modal(self.milliseconds)
+        self.loop = host.probe.modal(MODAL_BOUND_MS)
 
     def after(self, host, desktop, hwnd):
         assert host.probe.modal_ended(self.loop)
@@ -160,6 +162,7 @@ class PluginDialog:
     def inside_after_quit(self, host):
         # Answered from inside the loop: the window is still there under it.
         assert host.probe.state().visible
+        host.probe.end_modal()
 
 
 @pytest.mark.parametrize("loop", [TrayMenu, ProgramPicker, SessionEndWait, PluginDialog],
@@ -180,7 +183,7 @@ def test_quit_inside_a_loop_ends_the_process_once_the_loop_has_returned(hosts, w
 
 def test_after_quit_nothing_new_starts(hosts, wine, desktop):
     host, hwnd = _host_with_tray(hosts, wine, desktop, "modal-after-quit")
-    loop = host.probe.modal(2000)
+    loop = host.probe.modal(MODAL_BOUND_MS)
     assert host.probe.call("quit") == Success(None)
 
     # Inside the loop the window is still there, and the calls that would start something are
@@ -198,8 +201,9 @@ def test_after_quit_nothing_new_starts(hosts, wine, desktop):
     assert desktop.dialogs(host.pid()) == []
     assert not desktop.icon_present(hwnd)
 
+    host.probe.end_modal()
     assert host.probe.modal_ended(loop)
-    _expect_quit_ended_everything(host, desktop, hwnd, timeout=EXIT_TIMEOUT + 2)
+    _expect_quit_ended_everything(host, desktop, hwnd, timeout=EXIT_TIMEOUT)
 
 
 def test_a_link_start_while_the_instance_closes_becomes_the_instance(hosts, wine, desktop, scheme):

@@ -61,6 +61,7 @@ TEST(ProbeProtocolTest, ParsesWellFormedCommands) {
       {"hwnd 12", Verb::kHwnd, 12, "", {}, false, 0, 0, 0},
       {"ping 13", Verb::kPing, 13, "", {}, false, 0, 0, 0},
       {"release 14", Verb::kRelease, 14, "", {}, false, 0, 0, 0},
+      {"end-modal 15", Verb::kEndModal, 15, "", {}, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

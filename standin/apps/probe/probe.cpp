@@ -24,11 +24,14 @@ struct PendingModal {
 // A plugin's dialog, as far as the thread sees it: the thread's messages run
 // here for `milliseconds`, whatever they do. The quit message is put back for
 // the loop outside.
-void RunNestedLoop(uint32_t milliseconds) {
+// Runs until `milliseconds` have passed or `ended()` says so, which the
+// loop asks after each turn.
+template <typename Ended>
+void RunNestedLoop(uint32_t milliseconds, Ended ended) {
   const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
   for (;;) {
     const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) {
+    if (now >= deadline || ended()) {
       return;
     }
     (void)::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
@@ -179,6 +182,10 @@ std::optional<std::string> Probe::Execute(const Command& command) {
     case Verb::kRelease:
       released_ = true;
       return FormatOk(id);
+    case Verb::kEndModal:
+      // Answered inside the loop, which then ends after its turn.
+      modal_end_requested_ = true;
+      return FormatOk(id);
     case Verb::kMenu:
       return chooser_.Arm(command.menu_path) ? FormatOk(id) : FormatError(id);
     case Verb::kModal: {
@@ -188,6 +195,7 @@ std::optional<std::string> Probe::Execute(const Command& command) {
       auto pending =
           std::make_unique<PendingModal>(PendingModal{weak_from_this(), id, command.milliseconds});
       lines_held_ = true;
+      modal_end_requested_ = false;
       host_->send(host_->engine, kModalChannel, nullptr, 0, &Probe::OnModalDelivery,
                   pending.release());
       return std::nullopt;
@@ -255,7 +263,10 @@ void Probe::OnModalDelivery(const uint8_t* /*data*/, size_t /*size*/, void* user
     probe->lines_held_ = false;
     probe->AnswerPendingLines();
   }
-  RunNestedLoop(pending->milliseconds);
+  RunNestedLoop(pending->milliseconds, [&pending] {
+    const auto probe = pending->probe.lock();
+    return probe != nullptr && probe->modal_end_requested_;
+  });
   if (const auto probe = pending->probe.lock()) {
     probe->Write(FormatOk(pending->id));
   }

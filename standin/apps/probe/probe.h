@@ -80,6 +80,8 @@ class Probe final : public SocketEventSink, public std::enable_shared_from_this<
   // Set by `modal` until its loop runs: the lines that follow it are answered
   // inside the loop.
   bool lines_held_ = false;
+  // Set by `end-modal`: the modal loop ends after the turn that answered it.
+  bool modal_end_requested_ = false;
   // Armed by `crash ID throw`: the next event from the host makes the handler throw.
   bool throw_on_next_event_ = false;
 };

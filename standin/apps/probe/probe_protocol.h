@@ -156,7 +156,8 @@ enum class Verb {
   kRelease,
   kMenu,
   kCrash,
-  kModal
+  kModal,
+  kEndModal
 };
 
 // What `crash` does in the host's process: fault on a null pointer, recurse until the stack is
@@ -246,11 +247,14 @@ struct VerbSyntax {
 };
 
 inline constexpr VerbSyntax kVerbs[] = {
-    {"call", Verb::kCall, 3},     {"raw", Verb::kRaw, 4},         {"post", Verb::kPost, 5},
-    {"send", Verb::kSend, 5},     {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
-    {"minmax", Verb::kMinMax, 2}, {"fonts", Verb::kFonts, 2},     {"frames", Verb::kFrames, 2},
-    {"hwnd", Verb::kHwnd, 2},     {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
-    {"menu", Verb::kMenu, 3},     {"crash", Verb::kCrash, 3},     {"modal", Verb::kModal, 3},
+    {"call", Verb::kCall, 3},       {"raw", Verb::kRaw, 4},
+    {"post", Verb::kPost, 5},       {"send", Verb::kSend, 5},
+    {"setting", Verb::kSetting, 3}, {"state", Verb::kState, 2},
+    {"minmax", Verb::kMinMax, 2},   {"fonts", Verb::kFonts, 2},
+    {"frames", Verb::kFrames, 2},   {"hwnd", Verb::kHwnd, 2},
+    {"ping", Verb::kPing, 2},       {"release", Verb::kRelease, 2},
+    {"menu", Verb::kMenu, 3},       {"crash", Verb::kCrash, 3},
+    {"modal", Verb::kModal, 3},     {"end-modal", Verb::kEndModal, 2},
 };
 
 // Fills the verb's own fields (from the third on); false when one is bad.
@@ -323,6 +327,7 @@ inline bool ParseArguments(const std::vector<std::string_view>& fields, Command&
     case Verb::kHwnd:
     case Verb::kPing:
     case Verb::kRelease:
+    case Verb::kEndModal:
       return true;
   }
   return false;

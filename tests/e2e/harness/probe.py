@@ -240,6 +240,11 @@ class ProbeConnection:
         self.socket.sendall(line.encode("ascii") + b"\n")
         return request_id
 
+    def end_modal(self):
+        """Ends the loop of `modal` after the turn that answers this, as a user closing the
+        dialog would."""
+        self.request("end-modal")
+
     def modal_ended(self, request_id, timeout=30):
         """Waits for the `ok` of the `modal` whose id `modal` gave."""
         deadline = time.monotonic() + timeout
