@@ -407,8 +407,8 @@ def _print_image_share(times, base):
 
 # The host's marks in the order of a first start, and the bare engine program's that match them.
 TIMELINE = ("entry", "console", "command-line", "crash-handling", "instance", "com",
-            "crash-reporter", "log", "engine-library", "hand-over-window", "placement",
-            "native-window", "window", "engine", "plugins", "parts", "first-frame", "shown")
+            "log", "engine-library", "hand-over-window", "placement", "native-window", "window",
+            "crash-reporter", "engine", "plugins", "parts", "first-frame", "shown")
 BARE_MARKS = ("entry", "window", "engine", "first-frame", "shown")
 
 

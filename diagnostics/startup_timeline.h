@@ -17,13 +17,13 @@ enum class StartupMark {
   kCrashHandling,      // the crash handlers installed
   kInstance,           // the instance claimed (a second start hands over instead)
   kCom,                // COM initialised for the thread
-  kCrashReporter,      // the crash reporter's thread prepared
   kLogOpened,          // the log rotated and its first line written
   kEngineLibrary,      // the engine library loaded
   kHandOverWindow,     // the main window's object and its hand-over window exist
   kPlacement,          // the window's origin on the primary work area
   kNativeWindow,       // the main window's native window exists
   kWindowCreated,      // the window's title bar follows the theme, its base is ready
+  kCrashReporter,      // the crash reporter's thread prepared
   kEngineCreated,      // the view controller and its engine run
   kPluginsRegistered,  // the plugins registered with the engine
   kPartsCreated,       // the tray, session watch, policy, updater and bridge exist

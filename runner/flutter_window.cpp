@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "diagnostics/crash_handler.h"
 #include "diagnostics/startup_timeline.h"
 #include "runner/desktop_parts.h"
 #include "runner/message_loop.h"
@@ -32,6 +33,13 @@ bool FlutterWindow::OnCreated() {
     return false;
   }
   MarkStartup(StartupMark::kWindowCreated);
+  // The thread that reports a crash the crashing thread cannot (a stack
+  // overflow) must exist before the engine starts. It is made only now, after
+  // the native window: under Wine a second thread in the process, even a
+  // suspended one, makes the creation of the first window several
+  // milliseconds slower.
+  StartCrashReporter();
+  MarkStartup(StartupMark::kCrashReporter);
   const RECT frame = ClientArea();
   controller_ = std::make_unique<flutter::FlutterViewController>(
       frame.right - frame.left, frame.bottom - frame.top, project_);

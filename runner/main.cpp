@@ -124,8 +124,6 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   ScopedComApartment com;
   MarkStartup(StartupMark::kCom);
 
-  StartCrashReporter();
-  MarkStartup(StartupMark::kCrashReporter);
   const bool start_hidden = HasStartHiddenArgument(arguments);
   OpenProcessLog(instance_id, LogFile::Mode::kRotating);
   LogStart(arguments.size(), start_hidden, "first");

@@ -29,8 +29,8 @@ def _mapped(host):
 
 # The running instance's start-up marks, in the order of its steps, then its CPU time.
 TIMELINE = ["entry", "console", "command-line", "crash-handling", "instance", "com",
-            "crash-reporter", "log", "engine-library", "hand-over-window", "placement",
-            "native-window", "window", "engine", "plugins", "parts", "first-frame", "shown", "cpu"]
+            "log", "engine-library", "hand-over-window", "placement", "native-window", "window",
+            "crash-reporter", "engine", "plugins", "parts", "first-frame", "shown", "cpu"]
 
 
 def _events(wine, data_dir):
