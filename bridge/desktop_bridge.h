@@ -61,6 +61,11 @@ class DesktopBridge : public TrayListener, public DesktopEvents, public UpdateLi
   // UpdateListener:
   void OnUpdateEvent(UpdateEvent event) override;
 
+  // Removes what earlier runs left behind: downloads and parts of crash
+  // dumps past their age. Housekeeping that waits until the start is over;
+  // nothing after "quit".
+  void RemoveLeftovers();
+
  private:
   using Result = flutter::MethodResult<flutter::EncodableValue>;
   struct Method;

@@ -21,7 +21,7 @@ namespace {
 // What earlier runs left: downloads no one will start again (an applied
 // update's installer, a download cut off) and dumps whose writing was cut off.
 // Held ones stay.
-void RemoveLeftovers() {
+void RemoveStaleFiles() {
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
   const size_t downloads = RemoveStaleDownloads(UpdatesFolder(), now);
@@ -57,8 +57,14 @@ void DesktopBridge::HandleGetDiagnostics(const EncodableValue*, Result& result) 
   result.Success(EncodableValue(std::move(answer)));
 }
 
+void DesktopBridge::RemoveLeftovers() {
+  // After "quit" nothing new starts; the next start removes them.
+  if (!quit_) {
+    RemoveStaleFiles();
+  }
+}
+
 void DesktopBridge::OnFirstFrame() {
-  RemoveLeftovers();
   // Taking the crash records it as reported: after "quit" the event would
   // never go out, and the crash would be lost to the next start as well.
   if (quit_) {

@@ -14,8 +14,8 @@
 // handler, before the frames' own handlers, for which no stack is left. The crashed thread waits at
 // most kCrashReportTimeoutMs for the helper, so a report that cannot finish (a lock held by the
 // crashed thread) still ends the process. Without the helper (a second start, which only hands
-// over and ends: a thread costs Wine a millisecond or two to start) the crashed thread writes
-// the report itself.
+// over and ends: a thread costs Wine a millisecond or two to start; and the running instance until
+// its window exists) the crashed thread writes the report itself.
 //
 // C++ runtime handlers (std::terminate, pure virtual calls) belong to the module they are linked
 // into: another module with a runtime of its own ends in its abort, which the C runtime shares.
@@ -32,7 +32,7 @@ inline constexpr DWORD kCrashReportTimeoutMs = 60000;
 void InstallCrashHandling(uint64_t instance_id);
 
 // Prepares the helper thread that writes the reports from then on. Call once, after
-// InstallCrashHandling, before any other thread exists.
+// InstallCrashHandling, before the engine starts (its start and its threads are covered then).
 void StartCrashReporter();
 
 #endif  // DIAGNOSTICS_CRASH_HANDLER_H_

@@ -5,6 +5,15 @@
 #include "common/file_names.h"
 #include "runner/instance.h"
 
+namespace {
+
+// The main window's one timer: the housekeeping a few seconds after the
+// first frame, once the start's own work is done.
+constexpr UINT_PTR kHousekeepingTimer = 1;
+constexpr UINT kHousekeepingDelayMs = 3000;
+
+}  // namespace
+
 DesktopParts::DesktopParts(HWND window,
                            flutter::BinaryMessenger* messenger,
                            uint64_t instance_id,
@@ -17,7 +26,13 @@ DesktopParts::DesktopParts(HWND window,
       updater_(window,
                std::move(update_settings),
                InstanceRestart{InstanceMutexName(instance_id), std::move(arguments)}),
-      bridge_(messenger, policy_, tray_, modal_loops, instance_id, updater_) {}
+      bridge_(messenger, policy_, tray_, modal_loops, instance_id, updater_),
+      window_(window) {}
+
+DesktopParts::~DesktopParts() {
+  // Nothing to do when it was never set or has fired.
+  (void)::KillTimer(window_, kHousekeepingTimer);
+}
 
 std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
                                                          WPARAM wparam,
@@ -33,12 +48,26 @@ std::optional<LRESULT> DesktopParts::HandleWindowMessage(UINT message,
           policy_.HandleWindowMessage(message, wparam, lparam, bridge_)) {
     return result;
   }
-  return updater_.HandleWindowMessage(message, wparam, lparam, bridge_);
+  if (std::optional<LRESULT> result =
+          updater_.HandleWindowMessage(message, wparam, lparam, bridge_)) {
+    return result;
+  }
+  if (message == WM_TIMER && wparam == kHousekeepingTimer) {
+    // Once: the timer would fire again.
+    (void)::KillTimer(window_, kHousekeepingTimer);
+    bridge_.RemoveLeftovers();
+    return 0;
+  }
+  return std::nullopt;
 }
 
 void DesktopParts::OnFirstFrame() {
   session_.StartWatchingLocks();
   bridge_.OnFirstFrame();
+  if (::SetTimer(window_, kHousekeepingTimer, kHousekeepingDelayMs, nullptr) == 0) {
+    // Without a timer the housekeeping is done now.
+    bridge_.RemoveLeftovers();
+  }
 }
 
 void DesktopParts::ReceiveHandOver(const HandOver& hand_over) {

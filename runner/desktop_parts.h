@@ -38,21 +38,24 @@ class DesktopParts {
                std::optional<UpdateSettings> update_settings,
                std::vector<std::string> arguments);
 
+  ~DesktopParts();
+
   DesktopParts(const DesktopParts&) = delete;
   DesktopParts& operator=(const DesktopParts&) = delete;
 
   // Offers a message of the main window to the tray icon, the session watch,
-  // the window policy and the updater, in that order, the first that handles
-  // it ending the chain. The order is the one place it is decided: the tray
+  // the window policy, the updater and the housekeeping timer, in that order,
+  // the first that handles it ending the chain. The order is the one place it is decided: the tray
   // icon first, since it must see every message that concerns the icon
   // (its callback, a new taskbar, the session's end, before whose wait the
   // icon goes); the session watch before the policy, so that the session's
-  // end is never taken for a close; the updater last, as it takes only its
-  // own message. A value means handled; a WM_CLOSE that comes back unhandled
+  // end is never taken for a close; the updater and the timer last, as they take
+  // only their own message. A value means handled; a WM_CLOSE that comes back unhandled
   // is one the window must carry out.
   std::optional<LRESULT> HandleWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
-  // The application's first frame is up.
+  // The application's first frame is up. The housekeeping (the bridge's
+  // RemoveLeftovers) follows a few seconds later.
   void OnFirstFrame();
 
   // A second start handed over its command line.
@@ -74,6 +77,7 @@ class DesktopParts {
   // reaches the parts. Going, it stops the updater's worker and answers the
   // calls that waited for it.
   DesktopBridge bridge_;
+  HWND window_;
 };
 
 #endif  // RUNNER_DESKTOP_PARTS_H_

@@ -2,11 +2,14 @@
 ("getDiagnostics"), and once, after its first frame, the crash that ended an earlier run of the
 same data directory ("previousCrash")."""
 
+import os
 import re
+import time
 
 from channel_support import instance_id
 from diagnostics_support import (
     crash_dumps,
+    crash_folder,
     fields,
     forget_log,
     linux_path,
@@ -15,6 +18,7 @@ from diagnostics_support import (
     no_crash_dialog,  # noqa: F401 (a fixture)
     runtime_crash,  # noqa: F401 (a fixture)
 )
+from harness import wait_until
 from harness.codec import MethodCall, Success
 
 CRASHED = "C:\\Diagnostics crashed"
@@ -88,3 +92,30 @@ def test_get_diagnostics_answers_the_log_and_the_instances_dumps_newest_first(
     events = [fields(text)[0] for text in log_texts(wine, instance_id(CRASHED))]
     # The first frame's start-up timeline may follow.
     assert [event for event in events if event != "timeline"][-1] == "engine-started"
+
+
+def test_what_earlier_runs_left_is_removed_once_the_start_is_over(hosts, wine):
+    """Parts of dumps no longer written are removed a few seconds after the first frame, not on
+    the way to it; a part still being written stays."""
+    data_dir = "C:\\Diagnostics leftovers"
+    forget_log(wine, instance_id(data_dir))
+    folder = crash_folder(wine)
+    folder.mkdir(parents=True, exist_ok=True)
+    stale = folder / "tovarin-7-20261101T000000.000Z-42.dmp.part"
+    stale.write_bytes(b"cut short")
+    an_hour_ago = time.time() - 3600
+    os.utime(stale, (an_hour_ago, an_hour_ago))
+    fresh = folder / "tovarin-7-20261214T000000.000Z-43.dmp.part"
+    fresh.write_bytes(b"being written")
+
+    host = hosts.start(["--data-dir=" + data_dir])
+    host.wait_frames(1)
+    wait_until(stale.exists, lambda exists: not exists, timeout=30, what="the stale part removed")
+
+    assert fresh.exists()
+    removed = [fields(text)[1] for text in log_texts(wine, instance_id(data_dir))
+               if fields(text)[0] == "leftovers-removed"]
+    assert removed == [{"downloads": "0", "dump-parts": "1"}]
+    assert host.probe.call("quit") == Success(None)
+    assert host.wait_exit() == 0
+    fresh.unlink()
