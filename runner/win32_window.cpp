@@ -172,7 +172,13 @@ void Win32Window::SetContent(HWND content) {
   // WM_ACTIVATE try again.
   (void)::SetParent(content, handle_);
   FillClientWithContent(handle_, content);
-  (void)::SetFocus(content_);
+  // The content takes the keyboard focus whenever the window is activated
+  // (WM_ACTIVATE). Focusing it here would activate a window that is not
+  // shown yet: work on the way to the first frame, and nothing for a start
+  // that stays hidden.
+  if (::GetActiveWindow() == handle_) {
+    (void)::SetFocus(content_);
+  }
 }
 
 LRESULT CALLBACK Win32Window::WindowProc(HWND window,

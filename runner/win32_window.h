@@ -36,7 +36,8 @@ class Win32Window {
 
   HWND Handle() const;
   RECT ClientArea() const;
-  // Makes `content` the child that fills the client area and holds the focus.
+  // Makes `content` the child that fills the client area and takes the
+  // keyboard focus whenever the window is active.
   void SetContent(HWND content);
 
   static LRESULT CALLBACK WindowProc(HWND window,

@@ -42,6 +42,11 @@ HWND MakeContent() {
                            ::GetModuleHandleW(nullptr), nullptr);
 }
 
+HWND MakeChild(HWND parent) {
+  return ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr,
+                           ::GetModuleHandleW(nullptr), nullptr);
+}
+
 TEST(Win32WindowTest, CreatesAHiddenWindowOfTheClassAtTheScaledPlace) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(L"Tovarin", {100, 50}, {400, 300}));
@@ -96,6 +101,28 @@ TEST(Win32WindowTest, ContentFillsTheClientAreaAndFollowsResizes) {
   expect_content_fills_client();
   ::SetWindowPos(window.Handle(), nullptr, 0, 0, 600, 500, SWP_NOZORDER | SWP_NOACTIVATE);
   expect_content_fills_client();
+}
+
+TEST(Win32WindowTest, ContentTakesTheFocusWhenTheWindowIsActivatedNotWhileHidden) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(L"Tovarin", {0, 0}, {400, 300}));
+  // As the engine hands over its view: a child of a hidden window of its own.
+  HWND parking = MakeContent();
+  HWND content = MakeChild(parking);
+  window.SetContent(content);
+  EXPECT_NE(::GetActiveWindow(), window.Handle());
+  EXPECT_NE(::GetFocus(), content);
+
+  window.Show();
+  PumpPending();
+  EXPECT_EQ(::GetActiveWindow(), window.Handle());
+  EXPECT_EQ(::GetFocus(), content);
+
+  // Given to a window that is active already, the content takes the focus at once.
+  HWND other = MakeChild(parking);
+  window.SetContent(other);
+  EXPECT_EQ(::GetFocus(), other);
+  ::DestroyWindow(parking);
 }
 
 TEST(Win32WindowTest, DpiChangeMovesToTheSuggestedRectangle) {
