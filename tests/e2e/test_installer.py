@@ -75,7 +75,7 @@ def installer(build_dir, version):
 
 @pytest.fixture(scope="module")
 def older_installer(build_dir):
-    return _built(build_dir / "tests" / ("Tovarin-%s-setup.exe" % OLDER_VERSION), "installer-older")
+    return _built(build_dir / "tests" / ("Tovarin-%s-demo-setup.exe" % OLDER_VERSION), "installer-older")
 
 
 @pytest.fixture(scope="module")

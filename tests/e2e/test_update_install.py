@@ -60,7 +60,7 @@ def newer_version(version):
 
 @pytest.fixture(scope="module")
 def newer_installer(build_dir, newer_version):
-    path = build_dir / "tests" / ("Tovarin-%s-setup.exe" % newer_version)
+    path = build_dir / "tests" / ("Tovarin-%s-demo-setup.exe" % newer_version)
     if not path.exists():
         pytest.fail("%s is missing: build the target installer-newer first" % path)
     return path
