@@ -20,8 +20,9 @@ std::string_view LogLevelName(LogLevel level);
 // what the log says about those is their count or size.
 class LogLiteral {
  public:
+  // Implicit on purpose: a literal is written where a LogLiteral is asked for.
   template <size_t N>
-  constexpr LogLiteral(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT: implicit
+  constexpr LogLiteral(const char (&text)[N]) : text_(text, N - 1) {}
 
   constexpr std::string_view view() const { return text_; }
 
