@@ -1,8 +1,14 @@
 #include "bridge/autostart.h"
 
-#include <climits>
+#include <windows.h>
 
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "bridge/run_value.h"
 #include "common/unique_handle.h"
+#include "common/utf.h"
 #include "diagnostics/log.h"
 
 namespace {
@@ -41,16 +47,6 @@ std::optional<RegistryValue> ReadValue(const wchar_t* key, const wchar_t* name) 
     LogSystemFailure("RegGetValueW", static_cast<DWORD>(status));
   }
   return std::nullopt;
-}
-
-// The text of a string value, up to its first NUL; an odd last byte is no
-// unit.
-std::wstring TextOf(const std::vector<uint8_t>& data) {
-  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<wchar_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  }
-  return text.substr(0, text.find(L'\0'));
 }
 
 // What Windows runs for an expandable value; the text as stored when it
@@ -104,7 +100,7 @@ AutostartState ReadAutostart(const std::wstring& executable_path) {
   if (const std::optional<RegistryValue> run = ReadValue(kRunKeyPath, kRunValueName)) {
     state.enabled = true;
     if (run->type == REG_SZ || run->type == REG_EXPAND_SZ) {
-      state.command = TextOf(run->data);
+      state.command = AsWide(RegistryText(run->data));
       const std::wstring started =
           run->type == REG_EXPAND_SZ ? Expanded(*state.command) : *state.command;
       state.ours = CommandStartsProgram(started, executable_path);
@@ -116,23 +112,8 @@ AutostartState ReadAutostart(const std::wstring& executable_path) {
   return state;
 }
 
-bool StartupApproved(DWORD type, const std::vector<uint8_t>& data) {
-  if (type != REG_BINARY || data.empty()) {
-    return true;
-  }
-  return (data.front() & 1) == 0;
-}
-
-std::wstring_view ProgramOf(std::wstring_view command) {
-  if (!command.empty() && command.front() == L'"') {
-    const std::wstring_view rest = command.substr(1);
-    return rest.substr(0, rest.find(L'"'));
-  }
-  return command.substr(0, command.find_first_of(L" \t"));
-}
-
 bool CommandStartsProgram(std::wstring_view command, std::wstring_view program) {
-  const std::wstring_view started = ProgramOf(command);
+  const std::wstring started = AsWide(ProgramOf(AsUtf16(command)));
   // Compared unit by unit, so texts of other lengths never match.
   if (started.size() != program.size() || program.empty() || program.size() > INT_MAX) {
     return false;

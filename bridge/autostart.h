@@ -3,13 +3,9 @@
 #ifndef BRIDGE_AUTOSTART_H_
 #define BRIDGE_AUTOSTART_H_
 
-#include <windows.h>
-
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/frozen_names.h"
 
@@ -38,17 +34,8 @@ struct AutostartState {
 // Start at login as it stands for the executable at `executable_path`.
 AutostartState ReadAutostart(const std::wstring& executable_path);
 
-// The user's switch, a value of `type` holding `data`, as Windows reads it: a
-// binary value whose first byte is odd is off; an even first byte (whatever
-// follows), any other type or an empty value is on.
-bool StartupApproved(DWORD type, const std::vector<uint8_t>& data);
-
-// The program a command line starts: its first argument, unquoted, as
-// Windows splits it (up to the closing quote when it opens with one, else to
-// the first blank or tab).
-std::wstring_view ProgramOf(std::wstring_view command);
-
-// Whether `command` starts `program`, letter case aside.
+// Whether `command` starts `program` (its first argument, as ProgramOf reads
+// it), letter case aside.
 bool CommandStartsProgram(std::wstring_view command, std::wstring_view program);
 
 #endif  // BRIDGE_AUTOSTART_H_

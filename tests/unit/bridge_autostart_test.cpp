@@ -8,7 +8,6 @@
 #include "bridge/autostart.h"
 #include "bridge_test_support.h"
 #include "common/file_names.h"
-#include "common/utf.h"
 #include "encodable_literals.h"
 
 namespace {
@@ -259,21 +258,6 @@ TEST_F(BridgeAutostartTest, OursWhenTheCommandsProgramIsThisExecutable) {
     ASSERT_EQ(outcome.reply.kind, Reply::Kind::kSuccess);
     EXPECT_EQ(std::get<flutter::EncodableMap>(outcome.reply.value).at(EncodableValue("ours")),
               EncodableValue(c.ours));
-  }
-}
-
-TEST_F(BridgeAutostartTest, CommandsProgramIsItsFirstArgumentUnquoted) {
-  const std::pair<std::wstring, std::wstring> cases[] = {
-      {L"\"C:\\Program Files\\T\\t.exe\" --autostart", L"C:\\Program Files\\T\\t.exe"},
-      {L"C:\\T\\t.exe --autostart", L"C:\\T\\t.exe"},
-      {L"C:\\T\\t.exe\t--autostart", L"C:\\T\\t.exe"},
-      {L"\"C:\\T\\t.exe", L"C:\\T\\t.exe"},
-      {L"\"\" C:\\T\\t.exe", L""},
-      {L"", L""},
-  };
-  for (const auto& [command, program] : cases) {
-    SCOPED_TRACE(ToUtf8(command));
-    EXPECT_EQ(ProgramOf(command), program);
   }
 }
 
