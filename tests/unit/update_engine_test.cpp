@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "common/own_folder.h"
 #include "common/unique_handle.h"
 #include "update/accepted_manifests.h"
 #include "update/download_file.h"
@@ -185,6 +187,24 @@ std::string ErrorName(const std::optional<UpdateError>& error) {
   return error ? std::string(UpdateErrorName(error->code)) : "success";
 }
 
+// Starts a program of the Unix host in `folder`: only a Unix symbolic link
+// shows under Wine as a link. Wine starts a Unix executable named by its Z:
+// path, in the working folder it is given, but hands back no handle to it (a
+// null process handle, a meaningless thread handle, id 0): the caller waits
+// for what it does.
+bool StartUnix(const wchar_t* program, std::wstring command_line, const std::wstring& folder) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  return ::CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &process) != FALSE;
+}
+
+bool IsLink(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
   const TestSigningKey key;
   const std::string installer = InstallerBytes();
@@ -277,7 +297,10 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   UniqueFile held(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  VerifiedInstaller installer(folder, path, std::move(held));
+  std::optional<OwnFolder> held_folder = OwnFolder::OpenInside(feed_.folder(), L"self-open-test");
+  ASSERT_TRUE(held_folder);
+  auto installer =
+      std::make_unique<VerifiedInstaller>(std::move(*held_folder), path, std::move(held));
   const std::wstring mutex =
       L"Local\\ZODEzedev-self-open-" + std::to_wstring(::GetCurrentProcessId());
   const UniqueKernelHandle tried(
@@ -286,7 +309,7 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
 
   UniqueKernelHandle child;
   const std::optional<UpdateError> error = StartInstaller(
-      installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, [&](HANDLE process) {
+      *installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, [&](HANDLE process) {
         ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
                                       child.put(), SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
                                       FALSE, 0));
@@ -301,6 +324,7 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   ASSERT_TRUE(::GetExitCodeProcess(child.get(), &code));
   EXPECT_EQ(code, 0u) << "the installer could not open itself";
   EXPECT_EQ(::WaitForSingleObject(tried.get(), 0), WAIT_OBJECT_0);
+  installer.reset();
   (void)::DeleteFileW(path.c_str());
   (void)::DeleteFileW((folder + L"\\" + kArgumentsFileName).c_str());
   (void)::RemoveDirectoryW(folder.c_str());
@@ -517,16 +541,17 @@ TEST_F(UpdateEngineTest, AVerificationReadsNoFurtherChunkOnceCancelled) {
   Sha256Digest digest{};
   std::copy(sha256.begin(), sha256.end(), digest.begin());
   const auto verify = [&](const std::function<bool()>& cancelled) {
-    uint32_t error = 0;
-    std::unique_ptr<PartFile> file = PartFile::Create(updates_folder_, &error);
-    EXPECT_TRUE(file) << error;
+    auto created = PartFile::Create(updates_folder_);
+    auto* file = std::get_if<std::unique_ptr<PartFile>>(&created);
+    EXPECT_TRUE(file);
     if (!file) {
       return std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError>(UpdateError{});
     }
-    EXPECT_TRUE(
-        file->Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(), &error))
+    uint32_t error = 0;
+    EXPECT_TRUE((*file)->Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(),
+                               &error))
         << error;
-    return file->Verify(installer.size(), digest, cancelled);
+    return (*file)->Verify(installer.size(), digest, cancelled);
   };
 
   // The quit's cancel arrives while the first chunk is held.
@@ -548,6 +573,54 @@ TEST_F(UpdateEngineTest, AVerificationReadsNoFurtherChunkOnceCancelled) {
   });
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VerifiedInstaller>>(verified));
   EXPECT_EQ(chunks, 5);
+  std::get<std::unique_ptr<VerifiedInstaller>>(verified).reset();
+  EXPECT_TRUE(NewDownloadFolders().empty());
+}
+
+// A download's own folder is held from the moment it is checked: one that
+// another process put a link in place of before that is refused with nothing
+// written through it, and one left alone cannot be renamed while its
+// download, then its verified installer, lives.
+TEST_F(UpdateEngineTest, ADownloadFolderIsHeldAndNeverLeadsElsewhere) {
+  const std::wstring elsewhere_name = L"elsewhere-" + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring elsewhere = updates_folder_ + L"\\" + elsewhere_name;
+  ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+  std::wstring linked;
+  const auto refused = PartFile::Create(updates_folder_, [&](const std::wstring& folder) {
+    linked = folder.substr(folder.rfind(L'\\') + 1);
+    ASSERT_TRUE(::RemoveDirectoryW(folder.c_str()));
+    ASSERT_TRUE(
+        StartUnix(L"Z:\\bin\\ln", L"ln -s " + elsewhere_name + L" " + linked, updates_folder_));
+    ASSERT_TRUE(WaitUntil([&] { return IsLink(folder); }));
+  });
+  const auto* refusal = std::get_if<UpdateError>(&refused);
+  EXPECT_TRUE(refusal != nullptr && refusal->code == UpdateErrorCode::kDownloadFailed);
+  EXPECT_TRUE(FolderEntries(elsewhere).empty());
+  ASSERT_FALSE(linked.empty());
+  EXPECT_TRUE(StartUnix(L"Z:\\bin\\rm", L"rm " + linked, updates_folder_));
+  EXPECT_TRUE(WaitUntil([&] { return !IsLink(updates_folder_ + L"\\" + linked); }));
+  EXPECT_TRUE(::RemoveDirectoryW(elsewhere.c_str()));
+
+  const std::string installer = "an installer";
+  const std::vector<uint8_t> sha256 = Sha256Of(installer);
+  Sha256Digest digest{};
+  std::copy(sha256.begin(), sha256.end(), digest.begin());
+  std::wstring folder;
+  auto created =
+      PartFile::Create(updates_folder_, [&](const std::wstring& made) { folder = made; });
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PartFile>>(created));
+  PartFile& file = *std::get<std::unique_ptr<PartFile>>(created);
+  const std::wstring moved = folder + L"-moved";
+  EXPECT_FALSE(::MoveFileW(folder.c_str(), moved.c_str()));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  uint32_t error = 0;
+  ASSERT_TRUE(
+      file.Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(), &error))
+      << error;
+  auto verified = file.Verify(installer.size(), digest, [] { return false; });
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VerifiedInstaller>>(verified));
+  EXPECT_FALSE(::MoveFileW(folder.c_str(), moved.c_str()));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   std::get<std::unique_ptr<VerifiedInstaller>>(verified).reset();
   EXPECT_TRUE(NewDownloadFolders().empty());
 }
