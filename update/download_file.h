@@ -42,6 +42,9 @@ class VerifiedInstaller {
 
   // Once the installer runs: closes the file and keeps it where it is.
   void Release();
+  // False once released: anyone who may write in its folder may have
+  // replaced the file since, so it is no longer the one verified.
+  bool held() const { return static_cast<bool>(file_); }
 
  private:
   std::optional<OwnFolder> folder_;

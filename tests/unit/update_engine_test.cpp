@@ -308,15 +308,17 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   ASSERT_TRUE(tried);
 
   UniqueKernelHandle child;
-  const std::optional<UpdateError> error = StartInstaller(
-      *installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, [&](HANDLE process) {
-        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
-                                      child.put(), SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
-                                      FALSE, 0));
-        // As slow as a loaded machine: the installer has had every chance to
-        // run before the file is released.
-        (void)::WaitForSingleObject(tried.get(), 5000);
-      });
+  InstallerStartHooks slow;
+  slow.before_release = [&](HANDLE process) {
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
+                                  child.put(), SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                  FALSE, 0));
+    // As slow as a loaded machine: the installer has had every chance to
+    // run before the file is released.
+    (void)::WaitForSingleObject(tried.get(), 5000);
+  };
+  const std::optional<UpdateError> error =
+      StartInstaller(*installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, slow);
   ASSERT_EQ(ErrorName(error), "success");
   ASSERT_TRUE(child);
   ASSERT_EQ(::WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0);
@@ -328,6 +330,43 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   (void)::DeleteFileW(path.c_str());
   (void)::DeleteFileW((folder + L"\\" + kArgumentsFileName).c_str());
   (void)::RemoveDirectoryW(folder.c_str());
+}
+
+// A resume that fails comes after the verified file was released to the
+// installer, which is then ended: whoever may write in the download's folder
+// may have replaced that file since, so the download is forgotten, never
+// started again.
+TEST_F(UpdateEngineTest, AnInstallerThatWasNotResumedIsNeverStartedAgain) {
+  const TestSigningKey key;
+  Updater& updater = UpdaterFor(ManifestText(ReleaseOf(InstallerBytes())), key);
+  ASSERT_EQ(ErrorName(CheckNow()), "success");
+  ASSERT_EQ(ErrorName(DownloadNow()), "success");
+  std::vector<UniqueKernelHandle> started;
+  InstallerStartHooks hooks;
+  hooks.before_release = [&](HANDLE process) {
+    started.emplace_back();
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
+                                  started.back().put(), SYNCHRONIZE, FALSE, 0));
+  };
+  hooks.resume = [](HANDLE) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return static_cast<DWORD>(-1);
+  };
+  const InstallRequest request{L"Local\\ZODEzedev-1", kInstalledFolder, L"--hidden"};
+  EXPECT_EQ(ErrorName(updater.Install(request, hooks)), "install_failed");
+  hooks.resume = nullptr;
+  EXPECT_EQ(ErrorName(updater.Install(request, hooks)), "no_update");
+  ASSERT_EQ(started.size(), 1u);
+
+  // The forgotten download is left to the housekeeping; this test clears it.
+  EXPECT_EQ(::WaitForSingleObject(started[0].get(), static_cast<DWORD>(kGiveUpMs)), WAIT_OBJECT_0);
+  for (const std::wstring& name : NewDownloadFolders()) {
+    const std::wstring folder = updates_folder_ + L"\\" + name;
+    for (const std::wstring& file : FolderEntries(folder)) {
+      EXPECT_TRUE(::DeleteFileW((folder + L"\\" + file).c_str()));
+    }
+    EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
+  }
 }
 
 // A copy run from elsewhere (a download folder) checks and downloads, but
