@@ -60,40 +60,64 @@ bool IsSameFinalPath(const std::wstring& final_path, const std::wstring& expecte
   return left && right && !left->empty() && *left == *right;
 }
 
+std::optional<OwnFolder> OwnFolder::HoldRoot(const std::wstring& path) {
+  UniqueFile handle = OpenLevel(path);
+  if (!handle) {
+    return std::nullopt;
+  }
+  OwnFolder folder;
+  folder.final_path_ = FinalPath(handle.get());
+  if (folder.final_path_.empty()) {
+    return std::nullopt;
+  }
+  folder.path_ = path;
+  folder.levels_.push_back(std::move(handle));
+  return folder;
+}
+
+bool OwnFolder::HoldLevel(const std::wstring& name) {
+  const std::wstring path = path_ + L"\\" + name;
+  const std::wstring expected = final_path_ + L"\\" + name;
+  UniqueFile handle = OpenLevel(path);
+  if (!handle || !IsDirectoryNotLink(handle.get()) ||
+      !IsSameFinalPath(FinalPath(handle.get()), expected)) {
+    return false;
+  }
+  path_ = path;
+  final_path_ = expected;
+  levels_.push_back(std::move(handle));
+  return true;
+}
+
 std::optional<OwnFolder> OwnFolder::Open(const wchar_t* name) {
   const std::wstring base = LocalAppDataFolder();
   if (base.empty()) {
     return std::nullopt;
   }
-  OwnFolder folder;
-  UniqueFile base_handle = OpenLevel(base);
-  if (!base_handle) {
-    return std::nullopt;
-  }
   // The application-data folder may itself be redirected on purpose (a
   // profile on another drive); below it, each level is checked against it.
-  std::wstring expected = FinalPath(base_handle.get());
-  if (expected.empty()) {
+  std::optional<OwnFolder> folder = HoldRoot(base);
+  if (!folder) {
     return std::nullopt;
   }
-  folder.levels_.push_back(std::move(base_handle));
-  folder.path_ = base;
   for (const wchar_t* level : {kProductName, name}) {
-    folder.path_ += L"\\";
-    folder.path_ += level;
-    expected += L"\\";
-    expected += level;
     // An existing one is opened and checked like a new one.
-    if (!::CreateDirectoryW(folder.path_.c_str(), nullptr) &&
+    if (!::CreateDirectoryW((folder->path_ + L"\\" + level).c_str(), nullptr) &&
         ::GetLastError() != ERROR_ALREADY_EXISTS) {
       return std::nullopt;
     }
-    UniqueFile handle = OpenLevel(folder.path_);
-    if (!handle || !IsDirectoryNotLink(handle.get()) ||
-        !IsSameFinalPath(FinalPath(handle.get()), expected)) {
+    if (!folder->HoldLevel(level)) {
       return std::nullopt;
     }
-    folder.levels_.push_back(std::move(handle));
+  }
+  return folder;
+}
+
+std::optional<OwnFolder> OwnFolder::OpenInside(const std::wstring& parent,
+                                               const std::wstring& name) {
+  std::optional<OwnFolder> folder = HoldRoot(parent);
+  if (!folder || !folder->HoldLevel(name)) {
+    return std::nullopt;
   }
   return folder;
 }

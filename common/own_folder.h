@@ -22,6 +22,11 @@ class OwnFolder {
   // a level cannot be made or opened, or one is a redirection (a reparse
   // point, or a handle whose final path is not the path asked for).
   static std::optional<OwnFolder> Open(const wchar_t* name);
+  // `name`, an existing folder inside `parent` (an own folder's path), opened
+  // and checked as each level of Open is, against the parent's final path,
+  // and held with the parent; nullopt when either cannot be opened or `name`
+  // is a redirection.
+  static std::optional<OwnFolder> OpenInside(const std::wstring& parent, const std::wstring& name);
 
   OwnFolder(OwnFolder&&) = default;
   OwnFolder& operator=(OwnFolder&&) = default;
@@ -31,7 +36,15 @@ class OwnFolder {
  private:
   OwnFolder() = default;
 
+  // The first level, taken as it is: its final path is what the levels below
+  // are checked against.
+  static std::optional<OwnFolder> HoldRoot(const std::wstring& path);
+  // `name` below the last level: kept when it is a folder, no link, whose
+  // final path is the last level's followed by `name`.
+  bool HoldLevel(const std::wstring& name);
+
   std::wstring path_;
+  std::wstring final_path_;
   std::vector<UniqueFile> levels_;
 };
 

@@ -31,10 +31,6 @@ std::optional<std::wstring> RandomName() {
   return name;
 }
 
-bool CreateFolderIfMissing(const std::wstring& path) {
-  return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 // Marks the open file for deletion when its last handle closes. False when
 // the handle lacks DELETE access or the system refuses.
 bool DeleteOnClose(HANDLE file) {
@@ -54,7 +50,10 @@ bool RenameOpenFile(HANDLE file, const std::wstring& new_path) {
                                       static_cast<DWORD>(buffer.size()));
 }
 
-void DeleteFileAndFolder(UniqueFile& file, const std::wstring& path, const std::wstring& folder) {
+void DeleteFileAndFolder(UniqueFile& file,
+                         const std::wstring& path,
+                         std::optional<OwnFolder>& folder,
+                         const std::wstring& folder_path) {
   if (!file || !DeleteOnClose(file.get())) {
     file.reset();
     // The fallback when no handle with DELETE access is left; another
@@ -62,8 +61,10 @@ void DeleteFileAndFolder(UniqueFile& file, const std::wstring& path, const std::
     (void)::DeleteFileW(path.c_str());
   }
   file.reset();
+  // A held folder cannot be removed, not even by its holder.
+  folder.reset();
   // Fails while anything else is left in it: then it stays.
-  (void)::RemoveDirectoryW(folder.c_str());
+  (void)::RemoveDirectoryW(folder_path.c_str());
 }
 
 UpdateError BadDownload(std::string message) {
@@ -88,12 +89,15 @@ std::wstring UpdatesFolder() {
   return folder ? folder->path() : std::wstring();
 }
 
-VerifiedInstaller::VerifiedInstaller(std::wstring folder, std::wstring path, UniqueFile file)
-    : folder_(std::move(folder)), path_(std::move(path)), file_(std::move(file)) {}
+VerifiedInstaller::VerifiedInstaller(OwnFolder folder, std::wstring path, UniqueFile file)
+    : folder_(std::move(folder)),
+      folder_path_(folder_->path()),
+      path_(std::move(path)),
+      file_(std::move(file)) {}
 
 VerifiedInstaller::~VerifiedInstaller() {
   if (file_) {
-    DeleteFileAndFolder(file_, path_, folder_);
+    DeleteFileAndFolder(file_, path_, folder_, folder_path_);
   }
 }
 
@@ -101,49 +105,58 @@ void VerifiedInstaller::Release() {
   file_.reset();
 }
 
-std::unique_ptr<PartFile> PartFile::Create(const std::wstring& updates_folder, uint32_t* error) {
-  const size_t parent_end = updates_folder.rfind(L'\\');
-  if (updates_folder.empty() || parent_end == std::wstring::npos ||
-      !CreateFolderIfMissing(updates_folder.substr(0, parent_end)) ||
-      !CreateFolderIfMissing(updates_folder)) {
-    *error = updates_folder.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError();
-    return nullptr;
+std::variant<std::unique_ptr<PartFile>, UpdateError> PartFile::Create(
+    const std::wstring& updates_folder,
+    const std::function<void(const std::wstring&)>& after_folder_made) {
+  if (updates_folder.empty()) {
+    return DownloadFailed("the updates folder is unknown or leads elsewhere", ERROR_PATH_NOT_FOUND);
   }
   for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
     const std::optional<std::wstring> folder_name = RandomName();
     const std::optional<std::wstring> stem = RandomName();
     if (!folder_name || !stem) {
-      *error = ERROR_GEN_FAILURE;
-      return nullptr;
+      return DownloadFailed("the download could not be named", ERROR_GEN_FAILURE);
     }
-    const std::wstring folder = updates_folder + L"\\" + *folder_name;
+    const std::wstring folder_path = updates_folder + L"\\" + *folder_name;
     // A folder of our own, never one that was there already.
-    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-      *error = ::GetLastError();
-      if (*error == ERROR_ALREADY_EXISTS) {
+    if (!::CreateDirectoryW(folder_path.c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS) {
         continue;
       }
-      return nullptr;
+      return DownloadFailed("the download's folder could not be created", error);
+    }
+    if (after_folder_made) {
+      after_folder_made(folder_path);
+    }
+    // Until it is held, another process may have put something else in its
+    // place; that is not ours to remove.
+    std::optional<OwnFolder> folder = OwnFolder::OpenInside(updates_folder, *folder_name);
+    if (!folder) {
+      LogEvent(LogLevel::kWarning, "own-folder-refused", {{"folder", "download"}});
+      return DownloadFailed("the download's folder could not be opened or leads elsewhere", 0);
     }
     // CREATE_NEW: a file that exists is never opened. Others may read while
     // it is written, never write.
-    UniqueFile file(::CreateFileW((folder + L"\\" + *stem + L".part").c_str(),
+    UniqueFile file(::CreateFileW((folder_path + L"\\" + *stem + L".part").c_str(),
                                   GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-      *error = ::GetLastError();
-      (void)::RemoveDirectoryW(folder.c_str());
-      return nullptr;
+      const DWORD error = ::GetLastError();
+      folder.reset();
+      (void)::RemoveDirectoryW(folder_path.c_str());
+      return DownloadFailed("the download could not be created", error);
     }
-    return std::unique_ptr<PartFile>(new PartFile(folder, *stem, std::move(file)));
+    return std::unique_ptr<PartFile>(new PartFile(std::move(*folder), *stem, std::move(file)));
   }
-  return nullptr;
+  return DownloadFailed("no fresh name for the download's folder", ERROR_ALREADY_EXISTS);
 }
 
-PartFile::PartFile(std::wstring folder, const std::wstring& stem, UniqueFile file)
+PartFile::PartFile(OwnFolder folder, const std::wstring& stem, UniqueFile file)
     : folder_(std::move(folder)),
-      part_path_(folder_ + L"\\" + stem + L".part"),
-      exe_path_(folder_ + L"\\" + stem + L".exe"),
+      folder_path_(folder_->path()),
+      part_path_(folder_path_ + L"\\" + stem + L".part"),
+      exe_path_(folder_path_ + L"\\" + stem + L".exe"),
       file_(std::move(file)) {}
 
 PartFile::~PartFile() {
@@ -153,7 +166,7 @@ PartFile::~PartFile() {
 }
 
 void PartFile::Discard() {
-  DeleteFileAndFolder(file_, part_path_, folder_);
+  DeleteFileAndFolder(file_, part_path_, folder_, folder_path_);
 }
 
 bool PartFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
@@ -228,5 +241,5 @@ std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> PartFile::Verify(
     return DownloadFailed("the checked installer could not be renamed", error);
   }
   handed_on_ = true;
-  return std::make_unique<VerifiedInstaller>(folder_, exe_path_, std::move(file_));
+  return std::make_unique<VerifiedInstaller>(std::move(*folder_), exe_path_, std::move(file_));
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <variant>
 
+#include "common/own_folder.h"
 #include "common/unique_handle.h"
 #include "update/sha256.h"
 #include "update/update_error.h"
@@ -27,30 +28,41 @@ std::wstring UpdatesFolder();
 // A checked installer. Its file stays open, readable by others but writable
 // by no one, until it is started or discarded; a discarded one (the
 // destructor, unless Release'd) is deleted with its folder.
+// Its folder stays held as long as it lives, so that files written beside it
+// (the installer's arguments) land in that folder.
 class VerifiedInstaller {
  public:
-  VerifiedInstaller(std::wstring folder, std::wstring path, UniqueFile file);
+  VerifiedInstaller(OwnFolder folder, std::wstring path, UniqueFile file);
   ~VerifiedInstaller();
   VerifiedInstaller(const VerifiedInstaller&) = delete;
   VerifiedInstaller& operator=(const VerifiedInstaller&) = delete;
 
-  const std::wstring& folder() const { return folder_; }
+  const std::wstring& folder() const { return folder_path_; }
   const std::wstring& path() const { return path_; }
 
   // Once the installer runs: closes the file and keeps it where it is.
   void Release();
+  // False once released: anyone who may write in its folder may have
+  // replaced the file since, so it is no longer the one verified.
+  bool held() const { return static_cast<bool>(file_); }
 
  private:
-  std::wstring folder_;
+  std::optional<OwnFolder> folder_;
+  std::wstring folder_path_;
   std::wstring path_;
   UniqueFile file_;
 };
 
 class PartFile {
  public:
-  // A new folder under `updates_folder` (created as needed) holding a new,
-  // empty <random>.part; nullopt with the Win32 error in `error`.
-  static std::unique_ptr<PartFile> Create(const std::wstring& updates_folder, uint32_t* error);
+  // A new folder under `updates_folder` (an own folder's path), held as
+  // OwnFolder holds its levels, holding a new, empty <random>.part;
+  // "download_failed" when either cannot be made or the folder is a
+  // redirection. `after_folder_made` (tests) runs between the folder's
+  // creation and its opening, with its path.
+  static std::variant<std::unique_ptr<PartFile>, UpdateError> Create(
+      const std::wstring& updates_folder,
+      const std::function<void(const std::wstring&)>& after_folder_made = {});
   // Deletes the file and its folder unless Verify handed them on.
   ~PartFile();
   PartFile(const PartFile&) = delete;
@@ -71,10 +83,11 @@ class PartFile {
   Verify(uint64_t size, const Sha256Digest& sha256, const std::function<bool()>& cancelled);
 
  private:
-  PartFile(std::wstring folder, const std::wstring& stem, UniqueFile file);
+  PartFile(OwnFolder folder, const std::wstring& stem, UniqueFile file);
   void Discard();
 
-  std::wstring folder_;
+  std::optional<OwnFolder> folder_;
+  std::wstring folder_path_;
   std::wstring part_path_;
   std::wstring exe_path_;
   UniqueFile file_;

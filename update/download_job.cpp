@@ -79,12 +79,11 @@ std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> RunDownload(
   if (!url) {
     return Error(UpdateErrorCode::kBadManifest, "the installer url is not https");
   }
-  uint32_t system_error = 0;
-  std::unique_ptr<PartFile> file = PartFile::Create(updates_folder, &system_error);
-  if (!file) {
-    return Error(UpdateErrorCode::kDownloadFailed, "the download could not be created",
-                 system_error);
+  auto created = PartFile::Create(updates_folder);
+  if (auto* error = std::get_if<UpdateError>(&created)) {
+    return std::move(*error);
   }
+  const std::unique_ptr<PartFile> file = std::move(std::get<std::unique_ptr<PartFile>>(created));
   InstallerBody body(*file, manifest.size, report);
   const HttpOutcome outcome = HttpGet(session, *url, cancel, body);
   // Every return but the verified one leaves `file` to delete the download.

@@ -53,7 +53,7 @@ std::wstring RunningExecutableFolder() {
 
 std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
                                           const InstallRequest& request,
-                                          const std::function<void(HANDLE)>& before_release) {
+                                          const InstallerStartHooks& hooks) {
   if (request.install_folder.empty() || request.mutex_name.empty()) {
     return InstallFailed("the install folder or the instance is unknown", ERROR_INVALID_PARAMETER);
   }
@@ -81,14 +81,15 @@ std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
   }
   const UniqueKernelHandle process_handle(process.hProcess);
   const UniqueKernelHandle thread_handle(process.hThread);
-  if (before_release) {
-    before_release(process_handle.get());
+  if (hooks.before_release) {
+    hooks.before_release(process_handle.get());
   }
   installer.Release();
-  if (::ResumeThread(thread_handle.get()) == static_cast<DWORD>(-1)) {
+  const DWORD resumed =
+      hooks.resume ? hooks.resume(thread_handle.get()) : ::ResumeThread(thread_handle.get());
+  if (resumed == static_cast<DWORD>(-1)) {
     const DWORD error = ::GetLastError();
-    // A suspended installer has done nothing yet; it must not linger. The
-    // released file stays for another try.
+    // A suspended installer has done nothing yet; it must not linger.
     (void)::TerminateProcess(process_handle.get(), 1);
     return InstallFailed("the installer could not be resumed", error);
   }

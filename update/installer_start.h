@@ -47,15 +47,25 @@ std::wstring BuildInstallerCommandLine(const std::wstring& installer,
 // empty when it cannot be read.
 std::wstring RunningExecutableFolder();
 
+// What the tests put into a start: `before_release` runs with the
+// installer's process while it is suspended and its file still held;
+// `resume`, when set, stands for ResumeThread on its thread.
+struct InstallerStartHooks {
+  std::function<void(HANDLE process)> before_release;
+  std::function<DWORD(HANDLE thread)> resume;
+};
+
 // Writes the arguments file beside `installer` and starts it, in its own
 // folder (a process's working folder cannot be replaced, so never the install
 // folder). The installer's file stays write-protected until the process
-// exists; then `installer` is released. On failure ("install_failed") the
-// installer is kept for another try. The installer is created suspended and
-// resumed only once its file is released, since it opens that file itself;
-// `before_release` (tests) runs in between with the installer's process.
+// exists; then `installer` is released. The installer is created suspended
+// and resumed only once its file is released, since it opens that file
+// itself. On failure ("install_failed") before the release the installer is
+// kept, still held, for another try; a resume that fails comes after it, and
+// a released installer (`installer.held()` false) is no longer the file that
+// was verified.
 std::optional<UpdateError> StartInstaller(VerifiedInstaller& installer,
                                           const InstallRequest& request,
-                                          const std::function<void(HANDLE)>& before_release = {});
+                                          const InstallerStartHooks& hooks = {});
 
 #endif  // UPDATE_INSTALLER_START_H_

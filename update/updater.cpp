@@ -70,7 +70,8 @@ std::optional<UpdateError> Updater::Install(bool window_hidden) {
                                 BuildRestartArguments(restart_.arguments, window_hidden)});
 }
 
-std::optional<UpdateError> Updater::Install(const InstallRequest& request) {
+std::optional<UpdateError> Updater::Install(const InstallRequest& request,
+                                            const InstallerStartHooks& hooks) {
   if (!worker_) {
     return UpdateError{UpdateErrorCode::kUpdatesOff, "this build has no update feed", 0};
   }
@@ -81,7 +82,10 @@ std::optional<UpdateError> Updater::Install(const InstallRequest& request) {
     return UpdateError{UpdateErrorCode::kNotInstalled,
                        "this copy does not run from the installed folder", 0};
   }
-  if (auto error = StartInstaller(*installer_, request)) {
+  if (auto error = StartInstaller(*installer_, request, hooks)) {
+    if (!installer_->held()) {
+      installer_.reset();
+    }
     return error;
   }
   // Released by the start: the running installer's file stays.

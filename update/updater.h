@@ -45,8 +45,12 @@ class Updater {
   // from its installation. On success the caller quits, so that the installer
   // finds the instance gone.
   std::optional<UpdateError> Install(bool window_hidden);
-  // The same with a request of the caller's own (the tests name their folders).
-  std::optional<UpdateError> Install(const InstallRequest& request);
+  // The same with a request of the caller's own (the tests name their
+  // folders and put their hooks into the start). An installer that was
+  // started but could not be resumed is forgotten: its file was released by
+  // then, and only a new download verifies one again ("no_update" until then).
+  std::optional<UpdateError> Install(const InstallRequest& request,
+                                     const InstallerStartHooks& hooks = {});
 
   // Offered each message of the window: on kUpdateEventsMessage (posted,
   // without payload, when events wait in TakeEvents), what has

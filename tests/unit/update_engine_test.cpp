@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "common/own_folder.h"
 #include "common/unique_handle.h"
 #include "update/accepted_manifests.h"
 #include "update/download_file.h"
@@ -185,6 +187,24 @@ std::string ErrorName(const std::optional<UpdateError>& error) {
   return error ? std::string(UpdateErrorName(error->code)) : "success";
 }
 
+// Starts a program of the Unix host in `folder`: only a Unix symbolic link
+// shows under Wine as a link. Wine starts a Unix executable named by its Z:
+// path, in the working folder it is given, but hands back no handle to it (a
+// null process handle, a meaningless thread handle, id 0): the caller waits
+// for what it does.
+bool StartUnix(const wchar_t* program, std::wstring command_line, const std::wstring& folder) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  return ::CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &process) != FALSE;
+}
+
+bool IsLink(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 TEST_F(UpdateEngineTest, ChecksDownloadsAndStartsTheVerifiedInstaller) {
   const TestSigningKey key;
   const std::string installer = InstallerBytes();
@@ -277,7 +297,10 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   UniqueFile held(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  VerifiedInstaller installer(folder, path, std::move(held));
+  std::optional<OwnFolder> held_folder = OwnFolder::OpenInside(feed_.folder(), L"self-open-test");
+  ASSERT_TRUE(held_folder);
+  auto installer =
+      std::make_unique<VerifiedInstaller>(std::move(*held_folder), path, std::move(held));
   const std::wstring mutex =
       L"Local\\ZODEzedev-self-open-" + std::to_wstring(::GetCurrentProcessId());
   const UniqueKernelHandle tried(
@@ -285,15 +308,17 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   ASSERT_TRUE(tried);
 
   UniqueKernelHandle child;
-  const std::optional<UpdateError> error = StartInstaller(
-      installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, [&](HANDLE process) {
-        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
-                                      child.put(), SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
-                                      FALSE, 0));
-        // As slow as a loaded machine: the installer has had every chance to
-        // run before the file is released.
-        (void)::WaitForSingleObject(tried.get(), 5000);
-      });
+  InstallerStartHooks slow;
+  slow.before_release = [&](HANDLE process) {
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
+                                  child.put(), SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                  FALSE, 0));
+    // As slow as a loaded machine: the installer has had every chance to
+    // run before the file is released.
+    (void)::WaitForSingleObject(tried.get(), 5000);
+  };
+  const std::optional<UpdateError> error =
+      StartInstaller(*installer, InstallRequest{mutex, L"C:\\Tovarin", L"--hidden"}, slow);
   ASSERT_EQ(ErrorName(error), "success");
   ASSERT_TRUE(child);
   ASSERT_EQ(::WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0);
@@ -301,9 +326,47 @@ TEST_F(UpdateEngineTest, TheInstallerCanOpenItselfHoweverSlowTheRelease) {
   ASSERT_TRUE(::GetExitCodeProcess(child.get(), &code));
   EXPECT_EQ(code, 0u) << "the installer could not open itself";
   EXPECT_EQ(::WaitForSingleObject(tried.get(), 0), WAIT_OBJECT_0);
+  installer.reset();
   (void)::DeleteFileW(path.c_str());
   (void)::DeleteFileW((folder + L"\\" + kArgumentsFileName).c_str());
   (void)::RemoveDirectoryW(folder.c_str());
+}
+
+// A resume that fails comes after the verified file was released to the
+// installer, which is then ended: whoever may write in the download's folder
+// may have replaced that file since, so the download is forgotten, never
+// started again.
+TEST_F(UpdateEngineTest, AnInstallerThatWasNotResumedIsNeverStartedAgain) {
+  const TestSigningKey key;
+  Updater& updater = UpdaterFor(ManifestText(ReleaseOf(InstallerBytes())), key);
+  ASSERT_EQ(ErrorName(CheckNow()), "success");
+  ASSERT_EQ(ErrorName(DownloadNow()), "success");
+  std::vector<UniqueKernelHandle> started;
+  InstallerStartHooks hooks;
+  hooks.before_release = [&](HANDLE process) {
+    started.emplace_back();
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(),
+                                  started.back().put(), SYNCHRONIZE, FALSE, 0));
+  };
+  hooks.resume = [](HANDLE) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return static_cast<DWORD>(-1);
+  };
+  const InstallRequest request{L"Local\\ZODEzedev-1", kInstalledFolder, L"--hidden"};
+  EXPECT_EQ(ErrorName(updater.Install(request, hooks)), "install_failed");
+  hooks.resume = nullptr;
+  EXPECT_EQ(ErrorName(updater.Install(request, hooks)), "no_update");
+  ASSERT_EQ(started.size(), 1u);
+
+  // The forgotten download is left to the housekeeping; this test clears it.
+  EXPECT_EQ(::WaitForSingleObject(started[0].get(), static_cast<DWORD>(kGiveUpMs)), WAIT_OBJECT_0);
+  for (const std::wstring& name : NewDownloadFolders()) {
+    const std::wstring folder = updates_folder_ + L"\\" + name;
+    for (const std::wstring& file : FolderEntries(folder)) {
+      EXPECT_TRUE(::DeleteFileW((folder + L"\\" + file).c_str()));
+    }
+    EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
+  }
 }
 
 // A copy run from elsewhere (a download folder) checks and downloads, but
@@ -517,16 +580,17 @@ TEST_F(UpdateEngineTest, AVerificationReadsNoFurtherChunkOnceCancelled) {
   Sha256Digest digest{};
   std::copy(sha256.begin(), sha256.end(), digest.begin());
   const auto verify = [&](const std::function<bool()>& cancelled) {
-    uint32_t error = 0;
-    std::unique_ptr<PartFile> file = PartFile::Create(updates_folder_, &error);
-    EXPECT_TRUE(file) << error;
+    auto created = PartFile::Create(updates_folder_);
+    auto* file = std::get_if<std::unique_ptr<PartFile>>(&created);
+    EXPECT_TRUE(file);
     if (!file) {
       return std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError>(UpdateError{});
     }
-    EXPECT_TRUE(
-        file->Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(), &error))
+    uint32_t error = 0;
+    EXPECT_TRUE((*file)->Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(),
+                               &error))
         << error;
-    return file->Verify(installer.size(), digest, cancelled);
+    return (*file)->Verify(installer.size(), digest, cancelled);
   };
 
   // The quit's cancel arrives while the first chunk is held.
@@ -548,6 +612,54 @@ TEST_F(UpdateEngineTest, AVerificationReadsNoFurtherChunkOnceCancelled) {
   });
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VerifiedInstaller>>(verified));
   EXPECT_EQ(chunks, 5);
+  std::get<std::unique_ptr<VerifiedInstaller>>(verified).reset();
+  EXPECT_TRUE(NewDownloadFolders().empty());
+}
+
+// A download's own folder is held from the moment it is checked: one that
+// another process put a link in place of before that is refused with nothing
+// written through it, and one left alone cannot be renamed while its
+// download, then its verified installer, lives.
+TEST_F(UpdateEngineTest, ADownloadFolderIsHeldAndNeverLeadsElsewhere) {
+  const std::wstring elsewhere_name = L"elsewhere-" + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring elsewhere = updates_folder_ + L"\\" + elsewhere_name;
+  ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+  std::wstring linked;
+  const auto refused = PartFile::Create(updates_folder_, [&](const std::wstring& folder) {
+    linked = folder.substr(folder.rfind(L'\\') + 1);
+    ASSERT_TRUE(::RemoveDirectoryW(folder.c_str()));
+    ASSERT_TRUE(
+        StartUnix(L"Z:\\bin\\ln", L"ln -s " + elsewhere_name + L" " + linked, updates_folder_));
+    ASSERT_TRUE(WaitUntil([&] { return IsLink(folder); }));
+  });
+  const auto* refusal = std::get_if<UpdateError>(&refused);
+  EXPECT_TRUE(refusal != nullptr && refusal->code == UpdateErrorCode::kDownloadFailed);
+  EXPECT_TRUE(FolderEntries(elsewhere).empty());
+  ASSERT_FALSE(linked.empty());
+  EXPECT_TRUE(StartUnix(L"Z:\\bin\\rm", L"rm " + linked, updates_folder_));
+  EXPECT_TRUE(WaitUntil([&] { return !IsLink(updates_folder_ + L"\\" + linked); }));
+  EXPECT_TRUE(::RemoveDirectoryW(elsewhere.c_str()));
+
+  const std::string installer = "an installer";
+  const std::vector<uint8_t> sha256 = Sha256Of(installer);
+  Sha256Digest digest{};
+  std::copy(sha256.begin(), sha256.end(), digest.begin());
+  std::wstring folder;
+  auto created =
+      PartFile::Create(updates_folder_, [&](const std::wstring& made) { folder = made; });
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PartFile>>(created));
+  PartFile& file = *std::get<std::unique_ptr<PartFile>>(created);
+  const std::wstring moved = folder + L"-moved";
+  EXPECT_FALSE(::MoveFileW(folder.c_str(), moved.c_str()));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  uint32_t error = 0;
+  ASSERT_TRUE(
+      file.Write(reinterpret_cast<const uint8_t*>(installer.data()), installer.size(), &error))
+      << error;
+  auto verified = file.Verify(installer.size(), digest, [] { return false; });
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VerifiedInstaller>>(verified));
+  EXPECT_FALSE(::MoveFileW(folder.c_str(), moved.c_str()));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   std::get<std::unique_ptr<VerifiedInstaller>>(verified).reset();
   EXPECT_TRUE(NewDownloadFolders().empty());
 }
