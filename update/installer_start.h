@@ -1,9 +1,12 @@
 // Starting the verified installer. It waits for the running instance's mutex
-// to go, installs into the folder of the running tovarin.exe and starts the
-// new version with the arguments it finds in a file beside itself:
+// to go, installs into the installed copy's folder (the running tovarin.exe's,
+// once the updater has found it to be the installed one) and starts the new
+// version with the arguments it finds in a file beside itself:
 //   "<installer.exe>" /S /UPDATE /MUTEX=<mutex name> /ARGS="<arguments file>" /D=<folder>
 // /D= comes last and unquoted, as the installer requires; the arguments file
-// is UTF-16LE with a byte order mark, one line without a line end.
+// is UTF-16LE with a byte order mark, written without a line end. The
+// installer takes the whole file (less one final line end) as the arguments,
+// so an argument that holds a line end survives.
 #ifndef UPDATE_INSTALLER_START_H_
 #define UPDATE_INSTALLER_START_H_
 
