@@ -147,8 +147,9 @@ bool FlutterDesktopEngine::Run(int width, int height) {
   if (!app_library_.Load(aot_library_path_)) {
     return false;
   }
-  view_ = FlutterDesktopView::Create(parking_window_.get(), width < 0 ? 0 : width,
-                                     height < 0 ? 0 : height, [this] { ScheduleFrame(); });
+  view_ = FlutterDesktopView::Create(
+      parking_window_.get(), width < 0 ? 0 : width, height < 0 ? 0 : height,
+      [this] { ScheduleFrame(); }, own_calls_);
   if (!view_) {
     app_library_.Unload();
     return false;
@@ -348,7 +349,7 @@ void FlutterDesktopEngine::RespondToApp(const FlutterDesktopMessageResponseHandl
 }
 
 void FlutterDesktopEngine::TakeResponsesFromOtherThreads() {
-  ++own_calls_;
+  const standin::OwnCallScope own_call(own_calls_);
   std::vector<ResponseFromOtherThread> responses;
   {
     standin::ScopedMessengerLock lock(messenger_, "FlutterDesktopMessengerSendResponse");
@@ -357,7 +358,6 @@ void FlutterDesktopEngine::TakeResponsesFromOtherThreads() {
   for (ResponseFromOtherThread& response : responses) {
     RespondOnEngineThread(response.id, std::move(response.data));
   }
-  --own_calls_;
 }
 
 void FlutterDesktopEngine::RespondOnEngineThread(uint64_t id, Bytes data) {
@@ -408,15 +408,17 @@ void FlutterDesktopEngine::RequestDrain() {
 
 void FlutterDesktopEngine::DrainTasks() {
   drain_posted_ = false;
-  ++own_calls_;
-  // Only what is queued now: work queued by these tasks waits for the next
-  // drain, so an endless exchange of messages cannot starve the message loop.
-  for (size_t count = tasks_.size(); count > 0 && running_ && !tasks_.empty(); --count) {
-    Task task = std::move(tasks_.front());
-    tasks_.pop_front();
-    task();
+  {
+    const standin::OwnCallScope own_call(own_calls_);
+    // Only what is queued now: work queued by these tasks waits for the next
+    // drain, so an endless exchange of messages cannot starve the message
+    // loop.
+    for (size_t count = tasks_.size(); count > 0 && running_ && !tasks_.empty(); --count) {
+      Task task = std::move(tasks_.front());
+      tasks_.pop_front();
+      task();
+    }
   }
-  --own_calls_;
   RequestDrain();
 }
 

@@ -18,6 +18,7 @@
 #include "flutter_windows.h"
 #include "handles.h"
 #include "messenger.h"
+#include "own_calls.h"
 #include "standin_app.h"
 #include "unique_handles.h"
 #include "view.h"
@@ -77,10 +78,13 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
   void RespondToHost(StandinResponse* response, const uint8_t* data, size_t size);
   void SetAppHandler(const char* channel, StandinMessageFn handler, void* user_data);
   HWND view_window() const { return view_ ? view_->window() : nullptr; }
-  // True while the engine runs its queued work or takes answers from other
-  // threads: every call it makes into the host and the application happens
-  // then, and destroying it now would destroy it under its own frames.
-  bool InsideOwnCall() const { return own_calls_ > 0; }
+  // True while the engine runs its queued work, takes answers from other
+  // threads, offers a top-level window message to the plug-ins' delegates or
+  // runs its view's window procedure: every call it makes into the host and
+  // the application happens then, and destroying it now would destroy it
+  // under its own frames.
+  bool InsideOwnCall() const { return own_calls_.Inside(); }
+  standin::OwnCalls& own_calls() { return own_calls_; }
   uint32_t font_reload_count() const { return font_reload_count_; }
 
  private:
@@ -140,7 +144,8 @@ struct FlutterDesktopEngine : standin::HandleObject<standin::HandleKind::kEngine
   std::vector<ResponseFromOtherThread> responses_from_other_threads_;
   StandinEngine app_engine_;
   StandinHostApi host_api_{};
-  int own_calls_ = 0;
+  // Declared before the view, which counts its window procedure here.
+  standin::OwnCalls own_calls_;
 
   standin::UniqueWindow parking_window_;
   std::unique_ptr<FlutterDesktopView> view_;

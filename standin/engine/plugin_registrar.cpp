@@ -48,6 +48,8 @@ bool FlutterDesktopPluginRegistrar::OfferToDelegates(HWND window,
                                                      WPARAM wparam,
                                                      LPARAM lparam,
                                                      LRESULT* result) {
+  // The engine calls the delegates from inside its own window handling.
+  const standin::OwnCallScope own_call(engine_->own_calls());
   // A copy of the order: a delegate may register or unregister delegates
   // while it runs.
   const std::vector<Delegate> order = delegates_;

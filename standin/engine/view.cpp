@@ -11,11 +11,12 @@ const wchar_t kViewWindowClass[] = L"STANDIN_ENGINE_VIEW";
 std::unique_ptr<FlutterDesktopView> FlutterDesktopView::Create(HWND parent,
                                                                int width,
                                                                int height,
-                                                               std::function<void()> on_resize) {
+                                                               std::function<void()> on_resize,
+                                                               standin::OwnCalls& own_calls) {
   if (!standin::EnsureWindowClass(standin::kViewWindowClass, &FlutterDesktopView::WindowProc)) {
     return nullptr;
   }
-  std::unique_ptr<FlutterDesktopView> view(new FlutterDesktopView(std::move(on_resize)));
+  std::unique_ptr<FlutterDesktopView> view(new FlutterDesktopView(std::move(on_resize), own_calls));
   HWND window =
       CreateWindowExW(0, standin::kViewWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
                       0, width, height, parent, nullptr, standin::LibraryInstance(), view.get());
@@ -26,8 +27,9 @@ std::unique_ptr<FlutterDesktopView> FlutterDesktopView::Create(HWND parent,
   return view;
 }
 
-FlutterDesktopView::FlutterDesktopView(std::function<void()> on_resize)
-    : on_resize_(std::move(on_resize)) {}
+FlutterDesktopView::FlutterDesktopView(std::function<void()> on_resize,
+                                       standin::OwnCalls& own_calls)
+    : on_resize_(std::move(on_resize)), own_calls_(own_calls) {}
 
 FlutterDesktopView::~FlutterDesktopView() {
   if (dc_ && initial_bitmap_ != nullptr) {
@@ -110,6 +112,9 @@ LRESULT CALLBACK FlutterDesktopView::WindowProc(HWND window,
   if (view == nullptr) {
     return DefWindowProcW(window, message, wparam, lparam);
   }
+  // Until it returns, including what DefWindowProcW hands on to the parent,
+  // the host's window.
+  const standin::OwnCallScope own_call(view->own_calls_);
   switch (message) {
     case WM_SIZE:
       view->on_resize_();

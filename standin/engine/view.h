@@ -10,6 +10,7 @@
 
 #include "flutter_windows.h"
 #include "handles.h"
+#include "own_calls.h"
 #include "unique_handles.h"
 
 struct FlutterDesktopView : standin::HandleObject<standin::HandleKind::kView> {
@@ -18,11 +19,14 @@ struct FlutterDesktopView : standin::HandleObject<standin::HandleKind::kView> {
 
   // The window starts as a child of `parent` (the engine's hidden parking
   // window) until the host re-parents it. `on_resize` runs whenever the
-  // client size changes.
+  // client size changes. The window procedure counts as one of the engine's
+  // own calls (`own_calls`, which outlives the view): what it hands on
+  // reaches the host's window.
   static std::unique_ptr<FlutterDesktopView> Create(HWND parent,
                                                     int width,
                                                     int height,
-                                                    std::function<void()> on_resize);
+                                                    std::function<void()> on_resize,
+                                                    standin::OwnCalls& own_calls);
   ~FlutterDesktopView();
 
   FlutterDesktopView(const FlutterDesktopView&) = delete;
@@ -36,13 +40,14 @@ struct FlutterDesktopView : standin::HandleObject<standin::HandleKind::kView> {
   void RenderFrame(const PaintFunction& paint);
 
  private:
-  explicit FlutterDesktopView(std::function<void()> on_resize);
+  FlutterDesktopView(std::function<void()> on_resize, standin::OwnCalls& own_calls);
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void Paint();
   bool ResizeBuffer(int width, int height);
 
   std::function<void()> on_resize_;
+  standin::OwnCalls& own_calls_;
   standin::UniqueWindow window_;
   // Declared before the DC so that the DC, which has it selected, goes first.
   standin::UniqueBitmap bitmap_;

@@ -85,6 +85,14 @@ def test_a_bad_handle_ends_the_process_with_one_line(wine, faults_exe, case, lin
         ("engine destroyed from inside its own call",
          "flutter_windows: FlutterDesktopViewControllerDestroy: "
          "engine destroyed from inside its own call"),
+        # The engine calls the plug-ins' delegates from its own top-level window handling, and
+        # the view's procedure hands messages on to the host's window.
+        ("engine destroyed from inside a window delegate",
+         "flutter_windows: FlutterDesktopViewControllerDestroy: "
+         "engine destroyed from inside its own call"),
+        ("engine destroyed from inside the view's window procedure",
+         "flutter_windows: FlutterDesktopViewControllerDestroy: "
+         "engine destroyed from inside its own call"),
     ],
 )
 def test_a_teardown_under_a_running_call_ends_the_process_with_one_line(wine, faults_exe, case,

@@ -13,7 +13,8 @@ from pathlib import Path
 
 import pytest
 
-from channel_support import built_tool
+from channel_support import built_tool, instance_id
+from diagnostics_support import fields, forget_log, log_texts
 from hand_over_support import hand_off, quiet_events, second_instance
 from harness import wait_until
 from harness.codec import MethodCall, Success
@@ -209,8 +210,9 @@ def test_after_quit_nothing_new_starts(hosts, wine, desktop):
 def test_a_link_start_while_the_instance_closes_becomes_the_instance(hosts, wine, desktop, scheme):
     # A full path: the second start runs from a folder of its own.
     data_dir = "C:\\Closing Instance"
+    forget_log(wine, instance_id(data_dir))
     host, hwnd = _host_with_tray(hosts, wine, desktop, data_dir)
-    loop = host.probe.modal(2000)
+    loop = host.probe.modal(MODAL_BOUND_MS)
     assert host.probe.call("quit") == Success(None)
 
     link = scheme + ":signin?code=1"
@@ -218,9 +220,16 @@ def test_a_link_start_while_the_instance_closes_becomes_the_instance(hosts, wine
     second_thread, _ = _background(
         lambda: second.start(["--data-dir=" + data_dir, "--link", link],
                              cwd=wine.windows_path(second.dir)))
+    # The closing instance, still inside the loop, refuses the hand-over; only then does the
+    # loop end, so the second start cannot pass as an ordinary first one.
+    wait_until(lambda: [fields(text) for text in log_texts(wine, instance_id(data_dir))],
+               lambda events: any(event == "hand-over-refused" and values["reason"] == "closing"
+                                  for event, values in events),
+               timeout=30, what="the closing instance's refusal")
+    host.probe.end_modal()
 
     assert host.probe.modal_ended(loop)
-    _expect_quit_ended_everything(host, desktop, hwnd, timeout=EXIT_TIMEOUT + 2)
+    _expect_quit_ended_everything(host, desktop, hwnd)
     second_thread.join(30)
     # The refused hand-over's arguments are the new instance's own.
     assert second.args == ["--data-dir=" + data_dir, "--link", link]

@@ -96,6 +96,41 @@ void ChangeHandlerWhileItRuns(flutter::BinaryMessageHandler replacement) {
   RelayThroughWrapper(controller, handled);
 }
 
+// The running engine of a case whose controller a host window of the test
+// destroys when a context menu reaches it.
+RunningEngine* destroyed_by_parent = nullptr;
+
+LRESULT CALLBACK DestroyingParentProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CONTEXTMENU) {
+    FlutterDesktopViewControllerDestroy(destroyed_by_parent->Release());
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND DestroyingParent() {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &DestroyingParentProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"engine_faults_parent";
+  HWND parent = RegisterClassW(&window_class) == 0
+                    ? nullptr
+                    : CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0,
+                                      200, 200, nullptr, nullptr, window_class.hInstance, nullptr);
+  if (parent == nullptr) {
+    std::exit(kSetUpError);
+  }
+  return parent;
+}
+
+// The controller must be gone when the case returns: a case that never
+// reached its destruction proves nothing, and says so by its exit code.
+void ExpectDestroyed(const RunningEngine& running) {
+  if (running.controller() != nullptr) {
+    std::exit(kSetUpError);
+  }
+}
+
 struct Case {
   const char* name;
   std::function<void()> run;
@@ -237,6 +272,34 @@ const Case kCases[] = {
            nullptr);
        FlutterDesktopMessengerSend(running->messenger(), "echo.relay", AsBytes("x"), 1);
        (void)test_support::PumpUntil([] { return false; });
+     }},
+    {"engine destroyed from inside a window delegate",
+     [] {
+       static RunningEngine* running = new RunningEngine();
+       FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+           FlutterDesktopEngineGetPluginRegistrar(running->engine(), "APlugin"),
+           [](HWND, UINT, WPARAM, LPARAM, void*, LRESULT*) {
+             FlutterDesktopViewControllerDestroy(running->Release());
+             return true;
+           },
+           nullptr);
+       LRESULT result = 0;
+       FlutterDesktopViewControllerHandleTopLevelWindowProc(running->controller(), nullptr, WM_APP,
+                                                            0, 0, &result);
+       ExpectDestroyed(*running);
+     }},
+    {"engine destroyed from inside the view's window procedure",
+     [] {
+       // A child window hands a context menu on to its parent: the host's
+       // window, which destroys the controller under the view's procedure.
+       destroyed_by_parent = new RunningEngine();
+       HWND view = FlutterDesktopViewGetHWND(
+           FlutterDesktopViewControllerGetView(destroyed_by_parent->controller()));
+       if (SetParent(view, DestroyingParent()) == nullptr) {
+         std::exit(kSetUpError);
+       }
+       SendMessageW(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view), MAKELPARAM(-1, -1));
+       ExpectDestroyed(*destroyed_by_parent);
      }},
     {"null properties", [] { FlutterDesktopEngineCreate(nullptr); }},
     {"texture registrar",
