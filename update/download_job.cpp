@@ -1,9 +1,16 @@
 #include "update/download_job.h"
 
+#include <utility>
+
 #include "update/http_get.h"
 #include "update/update_url.h"
 
 namespace {
+
+VerificationChunkHook& ChunkHook() {
+  static VerificationChunkHook hook;
+  return hook;
+}
 
 UpdateError Error(UpdateErrorCode code, std::string message, uint32_t system_error = 0) {
   return {code, std::move(message), system_error};
@@ -61,6 +68,10 @@ class InstallerBody : public HttpBody {
 
 }  // namespace
 
+void SetVerificationChunkHook(VerificationChunkHook hook) {
+  ChunkHook() = std::move(hook);
+}
+
 bool ProgressThrottle::Due(uint64_t now_ms) {
   if (last_ && now_ms - *last_ < kProgressIntervalMs) {
     return false;
@@ -108,6 +119,11 @@ std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> RunDownload(
   if (file->written() != manifest.size) {
     return Error(UpdateErrorCode::kBadDownload, "the download was cut short");
   }
-  return file->Verify(manifest.size, manifest.sha256,
-                      [cancel] { return ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0; });
+  const VerificationChunkHook& hook = ChunkHook();
+  return file->Verify(manifest.size, manifest.sha256, [cancel, &hook] {
+    if (hook) {
+      hook(cancel);
+    }
+    return ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
+  });
 }

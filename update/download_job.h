@@ -32,6 +32,13 @@ class ProgressThrottle {
 // Called with the bytes received so far, at most 10 times a second.
 using ProgressReport = std::function<void(uint64_t received)>;
 
+// Called on the worker with the job's cancel event after each chunk the
+// verification reads, before it asks the event. Set only by tests, while no
+// download runs, to hold the verification there; an empty function (the
+// default) calls nothing.
+using VerificationChunkHook = std::function<void(HANDLE cancel)>;
+void SetVerificationChunkHook(VerificationChunkHook hook);
+
 std::variant<std::unique_ptr<VerifiedInstaller>, UpdateError> RunDownload(
     HINTERNET session,
     const UpdateManifest& manifest,

@@ -17,6 +17,7 @@
 #include "common/unique_handle.h"
 #include "update/accepted_manifests.h"
 #include "update/download_file.h"
+#include "update/download_job.h"
 #include "update/install_location.h"
 #include "update/installer_start.h"
 #include "update/updater.h"
@@ -59,6 +60,8 @@ class UpdateEngineTest : public ::testing::Test {
   void TearDown() override {
     SetInstallLocationLookup(nullptr);
     updater_.reset();
+    // Only once no worker is left to call it.
+    SetVerificationChunkHook(nullptr);
     (void)::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUpdatesKeyPath, kAcceptedPublishedValue);
   }
 
@@ -613,6 +616,37 @@ TEST_F(UpdateEngineTest, AVerificationReadsNoFurtherChunkOnceCancelled) {
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VerifiedInstaller>>(verified));
   EXPECT_EQ(chunks, 5);
   std::get<std::unique_ptr<VerifiedInstaller>>(verified).reset();
+  EXPECT_TRUE(NewDownloadFolders().empty());
+}
+
+// The same through the engine: "quit" ends the updates with Shutdown on the
+// window's thread while the worker holds after the first chunk it verified.
+TEST_F(UpdateEngineTest, AQuitDuringTheVerificationReadsNoFurtherChunk) {
+  const TestSigningKey key;
+  // Five chunks of the read-back.
+  Updater& updater = UpdaterFor(ManifestText(ReleaseOf(std::string(5 * 64 * 1024, 'i'))), key);
+  ASSERT_TRUE(std::get<CheckResult>(CheckNow()).available);
+
+  const UniqueKernelHandle holding(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(holding);
+  int chunks = 0;
+  DWORD released = WAIT_FAILED;
+  SetVerificationChunkHook([&](HANDLE cancel) {
+    if (++chunks == 1) {
+      (void)::SetEvent(holding.get());
+      released = ::WaitForSingleObject(cancel, 10000);
+    }
+  });
+  const UpdateJobId download = updater.Download();
+  const bool held = ::WaitForSingleObject(holding.get(), kGiveUpMs) == WAIT_OBJECT_0;
+  // Returns once the worker has ended: what the hook counted is final.
+  events_ = updater.Shutdown();
+  ASSERT_TRUE(held);
+  // Released by the quit's cancel, not by the hook's time-out.
+  EXPECT_EQ(released, static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(chunks, 1);
+  ASSERT_NE(Finished<DownloadFinished>(download), nullptr);
+  EXPECT_EQ(ErrorName(Finished<DownloadFinished>(download)->error), "cancelled");
   EXPECT_TRUE(NewDownloadFolders().empty());
 }
 
