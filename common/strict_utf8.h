@@ -6,6 +6,17 @@
 #include <cstddef>
 #include <string_view>
 
+// How the UTF-8 sequence that `text` starts with reads: when `complete`, a
+// well-formed sequence of `length` bytes; otherwise its maximal ill-formed
+// part, `length` bytes (at least one; none for an empty text): a byte that
+// starts no sequence, or the longest start of a sequence that cannot go on.
+// The ranges allow only the shortest form of a scalar value.
+struct Utf8Sequence {
+  size_t length = 0;
+  bool complete = false;
+};
+Utf8Sequence ReadUtf8Sequence(std::string_view text);
+
 // The byte length of the well-formed UTF-8 sequence that `text` starts with,
 // or 0 when it starts with none (or is empty): the shortest form of a scalar
 // value only, so no overlong forms, no surrogates, nothing above U+10FFFF,

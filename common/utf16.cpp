@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/strict_utf8.h"
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -34,6 +36,17 @@ void AppendUtf8(std::string& out, uint32_t point) {
   }
 }
 
+// The scalar value of a well-formed sequence: the lead's bits, then six of
+// each continuation byte.
+uint32_t DecodeSequence(std::string_view sequence) {
+  static constexpr uint8_t kLeadBits[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
+  uint32_t point = static_cast<uint8_t>(sequence[0]) & kLeadBits[sequence.size()];
+  for (size_t i = 1; i < sequence.size(); ++i) {
+    point = point << 6 | (static_cast<uint8_t>(sequence[i]) & 0x3Fu);
+  }
+  return point;
+}
+
 bool IsHighSurrogate(char16_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -47,51 +60,16 @@ bool IsLowSurrogate(char16_t unit) {
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i++]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      continue;
-    }
-    // The continuation bytes the lead asks for, and the range the first of
-    // them must lie in: that range excludes overlong forms, surrogates and
-    // values beyond U+10FFFF, so a sequence is refused at its first byte
-    // that cannot belong to it.
-    size_t needed;
-    uint32_t point;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1, point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2, point = lead & 0x0Fu;
-      low = lead == 0xE0 ? 0xA0 : low;
-      high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3, point = lead & 0x07u;
-      low = lead == 0xF0 ? 0x90 : low;
-      high = lead == 0xF4 ? 0x8F : high;
+  while (!text.empty()) {
+    const Utf8Sequence sequence = ReadUtf8Sequence(text);
+    if (sequence.complete) {
+      AppendUtf16(out, DecodeSequence(text.substr(0, sequence.length)));
     } else {
+      // A stray byte or a sequence cut short is one replacement; the byte
+      // that ended it is read afresh.
       out.push_back(kReplacement);
-      continue;
     }
-    for (; needed > 0 && i < text.size(); --needed, ++i) {
-      const auto next = static_cast<uint8_t>(text[i]);
-      if (next < low || next > high) {
-        break;
-      }
-      point = point << 6 | (next & 0x3Fu);
-      low = 0x80;
-      high = 0xBF;
-    }
-    // A sequence cut short: its start is one replacement, and the byte that
-    // ended it is read afresh.
-    if (needed > 0) {
-      out.push_back(kReplacement);
-      continue;
-    }
-    AppendUtf16(out, point);
+    text.remove_prefix(sequence.length);
   }
   return out;
 }
