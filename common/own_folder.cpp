@@ -45,11 +45,15 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
   return path;
 }
 
+// The attributes alone: GetFileInformationByHandle also asks the volume for
+// its serial number, which takes Wine a round trip to its mount manager, about
+// 0.6 ms a call against a few microseconds for this.
 bool IsDirectoryNotLink(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information;
-  return ::GetFileInformationByHandle(handle, &information) &&
-         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  FILE_ATTRIBUTE_TAG_INFO information;
+  return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &information,
+                                        sizeof(information)) &&
+         (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (information.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 }  // namespace
@@ -89,7 +93,16 @@ bool OwnFolder::HoldLevel(const std::wstring& name) {
   return true;
 }
 
-std::optional<OwnFolder> OwnFolder::Open(const wchar_t* name) {
+bool OwnFolder::MakeAndHoldLevel(const wchar_t* name) {
+  // An existing one is opened and checked like a new one.
+  if (!::CreateDirectoryW((path_ + L"\\" + name).c_str(), nullptr) &&
+      ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    return false;
+  }
+  return HoldLevel(name);
+}
+
+std::optional<OwnFolder> OwnFolder::OpenProduct() {
   const std::wstring base = LocalAppDataFolder();
   if (base.empty()) {
     return std::nullopt;
@@ -97,18 +110,25 @@ std::optional<OwnFolder> OwnFolder::Open(const wchar_t* name) {
   // The application-data folder may itself be redirected on purpose (a
   // profile on another drive); below it, each level is checked against it.
   std::optional<OwnFolder> folder = HoldRoot(base);
-  if (!folder) {
+  if (!folder || !folder->MakeAndHoldLevel(kProductName)) {
     return std::nullopt;
   }
-  for (const wchar_t* level : {kProductName, name}) {
-    // An existing one is opened and checked like a new one.
-    if (!::CreateDirectoryW((folder->path_ + L"\\" + level).c_str(), nullptr) &&
-        ::GetLastError() != ERROR_ALREADY_EXISTS) {
-      return std::nullopt;
-    }
-    if (!folder->HoldLevel(level)) {
-      return std::nullopt;
-    }
+  return folder;
+}
+
+std::optional<OwnFolder> OwnFolder::Open(const wchar_t* name) {
+  // Held for the rest of the process, with the levels above it: the folders
+  // opened from it are checked against its final path, and none of them can
+  // be moved away while it is held.
+  static const std::optional<OwnFolder> product = OpenProduct();
+  if (!product) {
+    return std::nullopt;
+  }
+  OwnFolder folder;
+  folder.path_ = product->path_;
+  folder.final_path_ = product->final_path_;
+  if (!folder.MakeAndHoldLevel(name)) {
+    return std::nullopt;
   }
   return folder;
 }

@@ -20,7 +20,9 @@ class OwnFolder {
   // "<local app data>\Tovarin\<name>", each level created when missing, then
   // opened and checked; nullopt when the application-data folder is unknown,
   // a level cannot be made or opened, or one is a redirection (a reparse
-  // point, or a handle whose final path is not the path asked for).
+  // point, or a handle whose final path is not the path asked for). The levels
+  // down to "Tovarin" are opened and checked at the first call, and held for
+  // the rest of the process.
   static std::optional<OwnFolder> Open(const wchar_t* name);
   // `name`, an existing folder inside `parent` (an own folder's path), opened
   // and checked as each level of Open is, against the parent's final path,
@@ -42,6 +44,10 @@ class OwnFolder {
   // `name` below the last level: kept when it is a folder, no link, whose
   // final path is the last level's followed by `name`.
   bool HoldLevel(const std::wstring& name);
+  // HoldLevel, with `name` created first when missing.
+  bool MakeAndHoldLevel(const wchar_t* name);
+  // "<local app data>\Tovarin", held.
+  static std::optional<OwnFolder> OpenProduct();
 
   std::wstring path_;
   std::wstring final_path_;
