@@ -85,9 +85,9 @@ def strip_programs(session):
     """Copies of the bundles and the bench's programs with everything but what runs stripped, as
     the installer ships the host. The bundles hold their binaries stripped already; the bench's own
     programs keep their debug information inside each image, which Wine reads in whole when it
-    maps one (the sections are not page-aligned in the file), so unstripped the host's 17 MB would
-    weigh against a baseline of a few hundred KB. `as-linked/` holds the bundles with the host as
-    the linker wrote it, debug information inside, for the price of an image's size."""
+    maps one whose sections are not page-aligned in the file (the bench's programs are linked so),
+    so unstripped they would weigh more than what runs. `as-linked/` holds the bundles with the
+    host as the linker wrote it, debug information inside, for the price of an image's size."""
     strip = "x86_64-w64-mingw32-strip"
     cache = BUILD / "CMakeCache.txt"
     match = re.search(r"^CMAKE_STRIP:FILEPATH=(.+)$", cache.read_text(), re.M) if cache.exists() else None
@@ -395,14 +395,15 @@ def _print_run(label, subject, memory=False):
 
 
 def _print_image_share(times, base):
-    """Wine reads an image in whole, so its size costs time in proportion: the unstripped host
-    gives the price of a megabyte, which the stripped host pays for its extra size."""
+    """The host's sections start on page boundaries in the file, so Wine maps its image and reads a
+    page when it is first touched, as Windows does; an image whose sections do not (the bare
+    programs', at the linker's default of 512 bytes) is read in whole at every start. The host as
+    linked, with its debug information inside, shows what the size of an image still costs."""
     sizes = times.sizes
-    per_mb = (times["unstripped"].cpu - times["host"].cpu) / (sizes["unstripped"] - sizes["host"])
-    print("  images: host %.2f MB, baseline %.2f MB; an image costs %.2f ms of CPU per MB (from the"
-          " unstripped host), so the host's larger image accounts for about %.1f ms"
-          % (sizes["host"], sizes[base], per_mb * 1e3,
-             per_mb * (sizes["host"] - sizes[base]) * 1e3))
+    extra = times["unstripped"].cpu - times["host"].cpu
+    print("  images: host %.2f MB (mapped a page at a time), baseline %.2f MB (read in whole); the"
+          " host as linked, %.1f MB with its debug information, takes %+.1f ms of CPU against the"
+          " stripped host" % (sizes["host"], sizes[base], sizes["unstripped"], extra * 1e3))
 
 
 # The host's marks in the order of a first start, and the bare engine program's that match them.
