@@ -189,6 +189,33 @@ def test_a_dump_holds_no_handed_over_link_and_no_module_folder(hosts, wine, no_c
     assert WINE_MODULES_STREAM not in streams
 
 
+def test_a_product_folder_that_leads_elsewhere_is_followed_by_neither_log_nor_dump(
+    hosts, wine, no_crash_dialog
+):
+    """A symbolic link put in place of the product's own folder, above the log and crash folders
+    that share it: the host runs and its crash ends the process with its code, but neither its
+    log nor its dump is written where the link leads."""
+    product = crash_folder(wine).parent
+    elsewhere = wine.new_dir("where the product link leads")
+    kept = product.with_name("Tovarin kept aside")
+    if product.exists():
+        product.rename(kept)
+    product.symlink_to(elsewhere, target_is_directory=True)
+    try:
+        host = hosts.start(["--data-dir=C:\\crash under a product link"])
+        host.wait_state(lambda s: s.visible)
+
+        host.probe.crash("access-violation")
+        host.wait_exit(timeout=CRASH_TIMEOUT)
+
+        assert whole_exit_code(host) == 0xC0000005
+        assert list(elsewhere.iterdir()) == []
+    finally:
+        product.unlink()
+        if kept.exists():
+            kept.rename(product)
+
+
 def test_a_crash_folder_that_leads_elsewhere_is_not_followed(hosts, wine, no_crash_dialog):
     """A symbolic link put in place of the crash folder: the crash still ends the process with its
     code, but no dump is written where the link leads."""

@@ -48,6 +48,18 @@ def test_bundled_binaries_are_stripped_and_name_their_debug_files(
     assert ".debug_info" in _section_names(debug)
 
 
+@pytest.mark.parametrize("bundle", ["bundle", "probe-bundle", "quit-bundle"])
+def test_the_bundled_host_has_its_sections_on_page_boundaries_in_the_file(build_dir, bundle):
+    """Wine maps such an image a page at a time, as Windows does; at the linker's default of 512
+    bytes it reads every section into memory at every start."""
+    path = build_dir / bundle / "tovarin.exe"
+    assert re.search(r"^FileAlignment\s+0*1000$", _objdump("-p", str(path)), re.MULTILINE)
+    offsets = re.findall(r"^\s*\d+\s+\.\S+\s+[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s",
+                         _objdump("-h", str(path)), re.MULTILINE)
+    assert offsets
+    assert [offset for offset in offsets if int(offset, 16) % 4096] == []
+
+
 def test_a_debugger_finds_the_symbols_of_a_tests_copy_of_the_host(hosts, build_dir):
     copy = hosts.new().bundle / "tovarin.exe"
     where = subprocess.run(
