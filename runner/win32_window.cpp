@@ -21,6 +21,15 @@ constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
 int live_window_count = 0;
 
+// The application's icon at the size of two system metrics. Shared, as
+// LoadIconW's are: the system keeps one copy and frees it with the module. A
+// missing icon leaves the class with the default one.
+HICON LoadAppIcon(HINSTANCE module, int width_metric, int height_metric) {
+  return static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON,
+                                         ::GetSystemMetrics(width_metric),
+                                         ::GetSystemMetrics(height_metric), LR_SHARED));
+}
+
 // Registers the window class on first use and unregisters it when the last
 // window object is gone.
 class WindowClass {
@@ -33,15 +42,20 @@ class WindowClass {
 
   const wchar_t* Name() {
     if (!registered_) {
-      WNDCLASSW window_class{};
+      WNDCLASSEXW window_class{};
+      window_class.cbSize = sizeof(window_class);
       window_class.style = CS_HREDRAW | CS_VREDRAW;
       window_class.lpfnWndProc = Win32Window::WindowProc;
       window_class.hInstance = ::GetModuleHandleW(nullptr);
-      window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kAppIconResource));
+      // Both sizes from the icon group's own images. Without a small icon the
+      // class makes one by loading the resource once more, which costs Wine
+      // about twice what loading it at that size does.
+      window_class.hIcon = LoadAppIcon(window_class.hInstance, SM_CXICON, SM_CYICON);
+      window_class.hIconSm = LoadAppIcon(window_class.hInstance, SM_CXSMICON, SM_CYSMICON);
       window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
       window_class.lpszClassName = kWindowClassName;
       // A failed registration shows as a failing CreateWindowExW.
-      (void)::RegisterClassW(&window_class);
+      (void)::RegisterClassExW(&window_class);
       registered_ = true;
     }
     return kWindowClassName;

@@ -22,19 +22,21 @@ def test_view_controller_failure_ends_with_1_and_no_window(hosts, missing):
 
 
 @pytest.mark.parametrize(
-    "dpi, rect",
+    "dpi, rect, icons",
     [
-        (96, (550, 180, 1370, 860)),
-        (144, (345, 9, 1575, 1029)),
+        (96, (550, 180, 1370, 860), ((32, 32), (16, 16))),
+        (144, (345, 9, 1575, 1029), ((48, 48), (24, 24))),
     ],
 )
-def test_window_shows_centred_on_first_frame(hosts, set_dpi, dpi, rect):
+def test_window_shows_centred_with_its_icons_on_first_frame(hosts, set_dpi, dpi, rect, icons):
     set_dpi(dpi)
     host = hosts.start(watch=True)
 
     state = host.wait_state(lambda s: s.visible, what="a visible window")
     assert host.probe.frames() >= 1
     assert (state.rect, state.dpi, state.iconic) == (rect, dpi, False)
+    # The application's icon, both sizes taken from its own images at the system's sizes.
+    assert state.icons == icons
     # The same window as launch.exe sees it from outside, which the "no window" checks rely on.
     shown = (host.probe.hwnd(), True)
     wait_until(host.windows, lambda seen: shown in seen, what="the window seen from outside")

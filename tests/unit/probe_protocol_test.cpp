@@ -253,8 +253,13 @@ TEST(ProbeProtocolTest, FormatsHelloAnswersAndState) {
   state.client_width = 884;
   state.client_height = 651;
   state.dpi = 144;
+  state.icon_width = 48;
+  state.icon_height = 48;
+  state.small_icon_width = 24;
+  state.small_icon_height = 24;
   EXPECT_EQ(FormatState(state),
-            "visible=1 iconic=0 foreground=1 rect=-8,10,900,700 client=884,651 dpi=144");
+            "visible=1 iconic=0 foreground=1 rect=-8,10,900,700 client=884,651 dpi=144 "
+            "icons=48x48,24x24");
 }
 
 std::vector<Line> Drain(LineBuffer& buffer) {

@@ -405,6 +405,11 @@ struct WindowState {
   int32_t client_width = 0;
   int32_t client_height = 0;
   uint32_t dpi = 0;
+  // The window class's icons, 0 x 0 where it has none.
+  int32_t icon_width = 0;
+  int32_t icon_height = 0;
+  int32_t small_icon_width = 0;
+  int32_t small_icon_height = 0;
 };
 
 inline std::string FormatState(const WindowState& s) {
@@ -413,7 +418,9 @@ inline std::string FormatState(const WindowState& s) {
          " foreground=" + flag(s.foreground) + " rect=" + std::to_string(s.left) + ',' +
          std::to_string(s.top) + ',' + std::to_string(s.right) + ',' + std::to_string(s.bottom) +
          " client=" + std::to_string(s.client_width) + ',' + std::to_string(s.client_height) +
-         " dpi=" + std::to_string(s.dpi);
+         " dpi=" + std::to_string(s.dpi) + " icons=" + std::to_string(s.icon_width) + 'x' +
+         std::to_string(s.icon_height) + ',' + std::to_string(s.small_icon_width) + 'x' +
+         std::to_string(s.small_icon_height);
 }
 
 }  // namespace probe

@@ -26,6 +26,26 @@ std::wstring Utf8ToUtf16(const Bytes& bytes) {
   return wide;
 }
 
+// The size of an icon's image, 0 x 0 for no icon.
+SIZE IconSize(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+    return SIZE{};
+  }
+  BITMAP bitmap{};
+  const bool read = ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask,
+                                 sizeof(bitmap), &bitmap) != 0;
+  if (info.hbmColor != nullptr) {
+    ::DeleteObject(info.hbmColor);
+  }
+  ::DeleteObject(info.hbmMask);
+  if (!read) {
+    return SIZE{};
+  }
+  // A monochrome icon's mask holds the image and its mask, one above the other.
+  return SIZE{bitmap.bmWidth, info.hbmColor != nullptr ? bitmap.bmHeight : bitmap.bmHeight / 2};
+}
+
 }  // namespace
 
 HWND TopLevelOf(HWND view) {
@@ -50,6 +70,13 @@ WindowState ReadWindowState(HWND window) {
     state.client_height = client.bottom - client.top;
   }
   state.dpi = ::GetDpiForWindow(window);
+  const SIZE icon = IconSize(reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICON)));
+  const SIZE small_icon =
+      IconSize(reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM)));
+  state.icon_width = icon.cx;
+  state.icon_height = icon.cy;
+  state.small_icon_width = small_icon.cx;
+  state.small_icon_height = small_icon.cy;
   return state;
 }
 

@@ -34,6 +34,7 @@ class WindowState:
     rect: tuple  # left, top, right, bottom
     client: tuple  # width, height
     dpi: int
+    icons: tuple  # the class's (width, height) of its icon and of its small icon
 
     @classmethod
     def parse(cls, fields):
@@ -45,6 +46,8 @@ class WindowState:
             rect=tuple(int(v) for v in values["rect"].split(",")),
             client=tuple(int(v) for v in values["client"].split(",")),
             dpi=int(values["dpi"]),
+            icons=tuple(tuple(int(v) for v in size.split("x"))
+                        for size in values["icons"].split(",")),
         )
 
 
