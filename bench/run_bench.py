@@ -11,7 +11,7 @@ same run, with the runs interleaved, and printed as a ratio. docs/bench.md descr
   ./dev bench --soak   the endurance run: 100,000 mixed calls through the channel of a running
                        host, with its memory and handle counts after 10,000 and after 100,000
 
-Options: --rounds N (TOVARIN_BENCH_ROUNDS, 50), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
+Options: --rounds N (TOVARIN_BENCH_ROUNDS, 150), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
 import argparse
 import ntpath
@@ -703,8 +703,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--soak", action="store_true", help="run the endurance run instead")
+    # 150 by default: on a slow machine shared with others a median of 50 rounds moves by about 3%
+    # from run to run, more than the margin that a goal of 1.05x leaves.
     parser.add_argument("--rounds", type=int,
-                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "50")))
+                        default=int(os.environ.get("TOVARIN_BENCH_ROUNDS", "150")))
     parser.add_argument("--calls", type=int,
                         default=int(os.environ.get("TOVARIN_SOAK_CALLS", "100000")))
     parser.add_argument("--keep", action="store_true", help="keep the session folder")
