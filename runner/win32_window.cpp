@@ -49,7 +49,7 @@ class WindowClass {
       window_class.hInstance = ::GetModuleHandleW(nullptr);
       // Both sizes from the icon group's own images. Without a small icon the
       // class makes one by loading the resource once more, which costs Wine
-      // about twice what loading it at that size does.
+      // several times what loading that size here does.
       window_class.hIcon = LoadAppIcon(window_class.hInstance, SM_CXICON, SM_CYICON);
       window_class.hIconSm = LoadAppIcon(window_class.hInstance, SM_CXSMICON, SM_CYSMICON);
       window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);

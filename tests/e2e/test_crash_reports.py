@@ -7,6 +7,7 @@ by handlers that belong to the module they are linked into, so runtime_crash.exe
 the host's crash handling in its own module, fails in those ways (the probe, a module with a
 runtime of its own, ends them in the shared C runtime's abort)."""
 
+import contextlib
 import secrets
 import struct
 
@@ -189,19 +190,30 @@ def test_a_dump_holds_no_handed_over_link_and_no_module_folder(hosts, wine, no_c
     assert WINE_MODULES_STREAM not in streams
 
 
+@contextlib.contextmanager
+def _linked_elsewhere(folder, elsewhere):
+    """`folder` replaced by a symbolic link to `elsewhere` for the block; the folder that was
+    there is kept aside and put back afterwards."""
+    kept = folder.with_name(folder.name + " kept aside")
+    if folder.exists():
+        folder.rename(kept)
+    folder.symlink_to(elsewhere, target_is_directory=True)
+    try:
+        yield
+    finally:
+        folder.unlink()
+        if kept.exists():
+            kept.rename(folder)
+
+
 def test_a_product_folder_that_leads_elsewhere_is_followed_by_neither_log_nor_dump(
     hosts, wine, no_crash_dialog
 ):
     """A symbolic link put in place of the product's own folder, above the log and crash folders
     that share it: the host runs and its crash ends the process with its code, but neither its
     log nor its dump is written where the link leads."""
-    product = crash_folder(wine).parent
     elsewhere = wine.new_dir("where the product link leads")
-    kept = product.with_name("Tovarin kept aside")
-    if product.exists():
-        product.rename(kept)
-    product.symlink_to(elsewhere, target_is_directory=True)
-    try:
+    with _linked_elsewhere(crash_folder(wine).parent, elsewhere):
         host = hosts.start(["--data-dir=C:\\crash under a product link"])
         host.wait_state(lambda s: s.visible)
 
@@ -210,22 +222,13 @@ def test_a_product_folder_that_leads_elsewhere_is_followed_by_neither_log_nor_du
 
         assert whole_exit_code(host) == 0xC0000005
         assert list(elsewhere.iterdir()) == []
-    finally:
-        product.unlink()
-        if kept.exists():
-            kept.rename(product)
 
 
 def test_a_crash_folder_that_leads_elsewhere_is_not_followed(hosts, wine, no_crash_dialog):
     """A symbolic link put in place of the crash folder: the crash still ends the process with its
     code, but no dump is written where the link leads."""
-    crashes = crash_folder(wine)
     elsewhere = wine.new_dir("where the crash link leads")
-    kept = crashes.with_name("crashes kept aside")
-    if crashes.exists():
-        crashes.rename(kept)
-    crashes.symlink_to(elsewhere, target_is_directory=True)
-    try:
+    with _linked_elsewhere(crash_folder(wine), elsewhere):
         data_dir = "C:\\crash into a link"
         instance = instance_id(data_dir)
         forget_log(wine, instance)
@@ -240,7 +243,3 @@ def test_a_crash_folder_that_leads_elsewhere_is_not_followed(hosts, wine, no_cra
         logged = [fields(text) for text in log_texts(wine, instance)]
         assert ("own-folder-refused", {"folder": "crashes"}) in logged, logged
         assert "crash" in [event for event, _ in logged]
-    finally:
-        crashes.unlink()
-        if kept.exists():
-            kept.rename(crashes)
