@@ -117,16 +117,18 @@ std::optional<OwnFolder> OwnFolder::OpenProduct() {
 }
 
 std::optional<OwnFolder> OwnFolder::Open(const wchar_t* name) {
-  // Held for the rest of the process, with the levels above it: the folders
-  // opened from it are checked against its final path, and none of them can
-  // be moved away while it is held.
-  static const std::optional<OwnFolder> product = OpenProduct();
-  if (!product) {
+  // Held for the rest of the process, with the levels above it, and never
+  // destroyed, so that it still holds them while the process ends: the
+  // folders opened from it are checked against its final path, and none of
+  // them can be moved away while it is held.
+  static const std::optional<OwnFolder>* const product =
+      new std::optional<OwnFolder>(OpenProduct());
+  if (!*product) {
     return std::nullopt;
   }
   OwnFolder folder;
-  folder.path_ = product->path_;
-  folder.final_path_ = product->final_path_;
+  folder.path_ = (*product)->path_;
+  folder.final_path_ = (*product)->final_path_;
   if (!folder.MakeAndHoldLevel(name)) {
     return std::nullopt;
   }

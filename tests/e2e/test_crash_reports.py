@@ -95,6 +95,8 @@ RUNTIME_CRASHES = [
     (["invalid-parameter"], 3, "invalid-parameter", INVALID_PARAMETER, None),
     # No reporter thread, as in a second start: the crashed thread writes the report.
     (["access-violation", "inline"], 0x05, "access-violation", 0xC0000005, None),
+    # While the process ends, after the crash folder's static destructor would have run.
+    (["access-violation", "at-exit"], 0x05, "access-violation", 0xC0000005, None),
 ]
 
 

@@ -2,10 +2,12 @@
 // own C++ runtime: the host's handlers for these are its module's, so a test can only see them
 // work from inside a module that has them.
 //
-//   runtime_crash.exe <kind> <instance id> [inline]
+//   runtime_crash.exe <kind> <instance id> [inline | at-exit]
 //
 // With "inline" no reporter thread is started, as in a second start: the crashed thread writes
-// the report itself.
+// the report itself. With "at-exit" the failure comes while the process ends: from a function
+// registered with atexit before the crash folder is first asked for (as the host asks at its
+// first frame), so that it runs after the static destructors of what was made since.
 //
 //   terminate          std::terminate
 //   throw              an exception thrown out of a window procedure that the message loop
@@ -24,6 +26,7 @@
 #include <string>
 
 #include "diagnostics/crash_handler.h"
+#include "diagnostics/locations.h"
 #include "diagnostics/log.h"
 
 // GCC's noipa, where clang has no such attribute: there, optimising nothing in the function
@@ -78,31 +81,88 @@ void ThrowFromDispatchedMessage() {
   }
 }
 
+enum class Failure {
+  kNone,
+  kTerminate,
+  kThrow,
+  kPureVirtualCall,
+  kInvalidParameter,
+  kAccessViolation
+};
+
+Failure FailureNamed(const std::wstring& kind) {
+  if (kind == L"terminate") {
+    return Failure::kTerminate;
+  }
+  if (kind == L"throw") {
+    return Failure::kThrow;
+  }
+  if (kind == L"pure-virtual-call") {
+    return Failure::kPureVirtualCall;
+  }
+  if (kind == L"invalid-parameter") {
+    return Failure::kInvalidParameter;
+  }
+  if (kind == L"access-violation") {
+    return Failure::kAccessViolation;
+  }
+  return Failure::kNone;
+}
+
+void Fail(Failure failure) {
+  switch (failure) {
+    case Failure::kTerminate:
+      std::terminate();
+    case Failure::kThrow:
+      ThrowFromDispatchedMessage();
+      return;
+    case Failure::kPureVirtualCall: {
+      CrashingDerived derived;
+      return;
+    }
+    case Failure::kInvalidParameter:
+      _get_invalid_parameter_handler()(nullptr, nullptr, nullptr, 0, 0);
+      return;
+    case Failure::kAccessViolation:
+      *null_target = 1;
+      return;
+    case Failure::kNone:
+      return;
+  }
+}
+
+Failure failure_at_exit = Failure::kNone;
+
+void FailAtExit() {
+  Fail(failure_at_exit);
+  // Still here: the failure did not end the process.
+  ::ExitProcess(2);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3 && !(argc == 4 && std::wstring(argv[3]) == L"inline")) {
+  const std::wstring when = argc == 4 ? argv[3] : L"";
+  if (argc != 3 && !(argc == 4 && (when == L"inline" || when == L"at-exit"))) {
     return 2;
   }
-  const std::wstring kind = argv[1];
+  const Failure failure = FailureNamed(argv[1]);
   const uint64_t instance_id = std::wcstoull(argv[2], nullptr, 10);
   InstallCrashHandling(instance_id);
-  if (argc == 3) {
+  if (when != L"inline") {
     StartCrashReporter();
   }
   OpenProcessLog(instance_id, LogFile::Mode::kRotating);
   LogEvent(LogLevel::kInfo, "runtime-crash-start");
 
-  if (kind == L"terminate") {
-    std::terminate();
-  } else if (kind == L"throw") {
-    ThrowFromDispatchedMessage();
-  } else if (kind == L"pure-virtual-call") {
-    CrashingDerived derived;
-  } else if (kind == L"invalid-parameter") {
-    _get_invalid_parameter_handler()(nullptr, nullptr, nullptr, 0, 0);
-  } else if (kind == L"access-violation") {
-    *null_target = 1;
+  if (when == L"at-exit") {
+    failure_at_exit = failure;
+    if (std::atexit(&FailAtExit) != 0) {
+      return 2;
+    }
+    (void)CrashFolder();
+    return 0;
   }
+  Fail(failure);
   return 2;
 }
