@@ -11,11 +11,13 @@ same run, with the runs interleaved, and printed as a ratio. docs/bench.md descr
   ./dev bench --soak   the endurance run: 100,000 mixed calls through the channel of a running
                        host, with its memory and handle counts after 10,000 and after 100,000
 
-Options: --rounds N (TOVARIN_BENCH_ROUNDS, 150), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
+Options: --rounds N (TOVARIN_BENCH_ROUNDS, 150; the start-up's host and bare engine program run
+three times as many), --calls N (TOVARIN_SOAK_CALLS, 100000), --keep.
 """
 import argparse
 import ntpath
 import os
+import random
 import re
 import shutil
 import statistics
@@ -52,6 +54,11 @@ SHOW_GOAL = 1.10
 LOG_LINE_GOAL = 2.5
 SIZE_GOAL = 1.5
 SOAK_MEMORY_GOAL_KIB = 8
+# The start-up's goal compares the host with the bare engine program; those two run this many times
+# the rounds of the programs shown beside them for context. On this slow, shared machine one start
+# varies by about 10%, so that a ratio of the medians of 200 rounds still moves by about 1.2%
+# (bootstrapped) and a goal with a few percent to spare needs more rounds to be judged.
+STARTUP_PAIR_FACTOR = 3
 
 
 def verdict(ok):
@@ -121,10 +128,30 @@ class Sample:
 
 
 class Medians(dict):
-    """{key: Sample}, and in `sizes` the size in MB of each command's program."""
+    """{key: Sample}; in `runs` each key's counted runs in round order (None for a round that key
+    sat out), and in `sizes` the size in MB of each command's program."""
 
     sizes = {}
     timelines = {}
+    runs = {}
+
+
+# Rounds of the bootstrap that puts an interval around a ratio of medians.
+BOOTSTRAP_ROUNDS = 2000
+
+
+def ratio_interval(subject, base, value, rounds=BOOTSTRAP_ROUNDS):
+    """The 95% interval of median(subject) / median(base) over the rounds in which both ran,
+    resampled a round at a time (both programs' runs of one round stay together). Seeded, so that
+    the same samples give the same interval."""
+    pairs = [(value(a), value(b)) for a, b in zip(subject, base) if a is not None and b is not None]
+    chance = random.Random(1)
+    ratios = []
+    for _ in range(rounds):
+        drawn = [pairs[chance.randrange(len(pairs))] for _ in pairs]
+        ratios.append(statistics.median(a for a, _ in drawn) / statistics.median(b for _, b in drawn))
+    ratios.sort()
+    return ratios[int(0.025 * rounds)], ratios[int(0.975 * rounds) - 1]
 
 
 def timed_run(session, argv, log):
@@ -141,13 +168,18 @@ def timed_run(session, argv, log):
     return sample, os.waitstatus_to_exitcode(status)
 
 
-def interleave(session, name, commands, rounds, collect=None):
+def interleave(session, name, commands, rounds, collect=None, every=None):
     """Runs each command once per round, in turn; the first round only warms the caches.
     Returns {key: Sample of the medians}. `collect` ({key: function(log path)}) is called after
-    each counted run of that key."""
+    each counted run of that key. `every` ({key: k}) runs a key only in every k-th counted round:
+    for programs shown only for context, so that the compared ones can have more rounds."""
+    every = every or {}
     samples = {key: [] for key in commands}
     for round_number in range(rounds + 1):
         for key, argv in commands.items():
+            if round_number > 0 and (round_number - 1) % every.get(key, 1) != 0:
+                samples[key].append(None)
+                continue
             log = session.root / ("%s-%s.log" % (name, key))
             sample, code = timed_run(session, argv, log)
             if code != 0:
@@ -164,11 +196,13 @@ def interleave(session, name, commands, rounds, collect=None):
                 samples[key].append(sample)
                 if collect and key in collect:
                     collect[key](log)
+    ran = {key: [run for run in runs if run is not None] for key, runs in samples.items()}
     results = Medians((key, Sample(statistics.median(r.seconds for r in runs),
                                    statistics.median(r.cpu for r in runs),
                                    statistics.median(r.kib for r in runs),
                                    min(r.seconds for r in runs)))
-                      for key, runs in samples.items())
+                      for key, runs in ran.items())
+    results.runs = samples
     results.sizes = {key: Path(argv[1]).stat().st_size / 1e6 for key, argv in commands.items()}
     return results
 
@@ -297,14 +331,16 @@ def measure_startup(session, rounds):
                 timelines[key].append(marks)
         return collect
 
+    context = ("unstripped", "com", "window")
     times = interleave(session, "startup", {
         "host": host,
         "engine": engine,
         "unstripped": ["wine", str(PROGRAMS / "as-linked" / "quit-bundle" / "tovarin.exe")],
         "com": engine + ["--com"],
         "window": ["wine", str(PROGRAMS / "bench" / "bare_window.exe")],
-    }, rounds, collect={"host": host_timeline, "engine": bare_marks("engine"),
-                                     "com": bare_marks("com")})
+    }, rounds * STARTUP_PAIR_FACTOR,
+        collect={"host": host_timeline, "engine": bare_marks("engine"), "com": bare_marks("com")},
+        every={key: STARTUP_PAIR_FACTOR for key in context})
     times.timelines = timelines
     peaks = {}
     for key, argv in (("host", host), ("engine", engine)):
@@ -385,6 +421,17 @@ def _print_steps(times, base, steps, memory=False):
         line(label, times[key], previous)
         previous = times[key]
     line("the host's remaining difference", times["host"], previous)
+
+
+def _print_interval(times, subject, base):
+    """The 95% intervals of the wall and CPU ratios: how far this run's ratio could have moved with
+    other draws of the same rounds."""
+    runs = times.runs
+    wall = ratio_interval(runs[subject], runs[base], lambda run: run.seconds)
+    cpu = ratio_interval(runs[subject], runs[base], lambda run: run.cpu)
+    rounds = sum(1 for a, b in zip(runs[subject], runs[base]) if a is not None and b is not None)
+    print("  %-24s %7.3fx to %.3fx, in CPU time %.3fx to %.3fx (bootstrap over the %d rounds)"
+          % (("95% interval",) + wall + cpu + (rounds,)))
 
 
 def _print_run(label, subject, memory=False):
@@ -508,6 +555,7 @@ def report_startup(start):
     print("  ratio                    %7.3fx, in CPU time %.3fx (goal both <= %.2fx: %s);"
           " fastest runs %.3fx" % (ratio, cpu_ratio, STARTUP_GOAL, verdict(met),
                                    host.fastest / engine.fastest))
+    _print_interval(times, "host", "engine")
     print("  memory                   %+7.1f MiB, of which the images' size difference %+.1f MiB;"
           " beyond it %+.1f MiB (goal <= +%.0f MiB: %s)"
           % (extra, images_mib, beyond, MEMORY_GOAL_MIB, verdict(beyond <= MEMORY_GOAL_MIB)))
@@ -546,6 +594,7 @@ def report_handoff(times, modules, first, protocol):
           " fastest runs %.3fx" % (ratio, cpu_ratio, HANDOFF_GOAL,
                                    verdict(ratio <= HANDOFF_GOAL and cpu_ratio <= HANDOFF_GOAL),
                                    host.fastest / bare.fastest))
+    _print_interval(times, "host", "bare")
     if protocol != "copydata":
         print("  (the running instance has no hand-over window: both hand over by broadcast)")
     print("  (a second start splits its command line itself and initialises no COM: it adds"
@@ -733,8 +782,9 @@ def main():
     if options.soak:
         report_soak(*soak)
         return
-    print("Tovarin bench: %d interleaved rounds, medians; load average %.1f at the start"
-          % (options.rounds, load))
+    print("Tovarin bench: %d interleaved rounds (%d for the start-up's host and bare engine"
+          " program), medians; load average %.1f at the start"
+          % (options.rounds, options.rounds * STARTUP_PAIR_FACTOR, load))
     report_image(image)
     report_startup(start)
     report_handoff(*handoff)
