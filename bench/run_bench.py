@@ -142,8 +142,8 @@ BOOTSTRAP_ROUNDS = 2000
 
 def ratio_interval(subject, base, value, rounds=BOOTSTRAP_ROUNDS):
     """The 95% interval of median(subject) / median(base) over the rounds in which both ran,
-    resampled a round at a time (both programs' runs of one round stay together). Seeded, so that
-    the same samples give the same interval."""
+    resampled a round at a time (both programs' runs of one round stay together), and the number of
+    those rounds. Seeded, so that the same samples give the same interval."""
     pairs = [(value(a), value(b)) for a, b in zip(subject, base) if a is not None and b is not None]
     chance = random.Random(1)
     ratios = []
@@ -151,7 +151,7 @@ def ratio_interval(subject, base, value, rounds=BOOTSTRAP_ROUNDS):
         drawn = [pairs[chance.randrange(len(pairs))] for _ in pairs]
         ratios.append(statistics.median(a for a, _ in drawn) / statistics.median(b for _, b in drawn))
     ratios.sort()
-    return ratios[int(0.025 * rounds)], ratios[int(0.975 * rounds) - 1]
+    return ratios[int(0.025 * rounds)], ratios[int(0.975 * rounds) - 1], len(pairs)
 
 
 def timed_run(session, argv, log):
@@ -427,11 +427,10 @@ def _print_interval(times, subject, base):
     """The 95% intervals of the wall and CPU ratios: how far this run's ratio could have moved with
     other draws of the same rounds."""
     runs = times.runs
-    wall = ratio_interval(runs[subject], runs[base], lambda run: run.seconds)
-    cpu = ratio_interval(runs[subject], runs[base], lambda run: run.cpu)
-    rounds = sum(1 for a, b in zip(runs[subject], runs[base]) if a is not None and b is not None)
+    wall_low, wall_high, rounds = ratio_interval(runs[subject], runs[base], lambda run: run.seconds)
+    cpu_low, cpu_high, _ = ratio_interval(runs[subject], runs[base], lambda run: run.cpu)
     print("  %-24s %7.3fx to %.3fx, in CPU time %.3fx to %.3fx (bootstrap over the %d rounds)"
-          % (("95% interval",) + wall + cpu + (rounds,)))
+          % ("95% interval", wall_low, wall_high, cpu_low, cpu_high, rounds))
 
 
 def _print_run(label, subject, memory=False):

@@ -81,60 +81,25 @@ void ThrowFromDispatchedMessage() {
   }
 }
 
-enum class Failure {
-  kNone,
-  kTerminate,
-  kThrow,
-  kPureVirtualCall,
-  kInvalidParameter,
-  kAccessViolation
-};
-
-Failure FailureNamed(const std::wstring& kind) {
+void Fail(const std::wstring& kind) {
   if (kind == L"terminate") {
-    return Failure::kTerminate;
-  }
-  if (kind == L"throw") {
-    return Failure::kThrow;
-  }
-  if (kind == L"pure-virtual-call") {
-    return Failure::kPureVirtualCall;
-  }
-  if (kind == L"invalid-parameter") {
-    return Failure::kInvalidParameter;
-  }
-  if (kind == L"access-violation") {
-    return Failure::kAccessViolation;
-  }
-  return Failure::kNone;
-}
-
-void Fail(Failure failure) {
-  switch (failure) {
-    case Failure::kTerminate:
-      std::terminate();
-    case Failure::kThrow:
-      ThrowFromDispatchedMessage();
-      return;
-    case Failure::kPureVirtualCall: {
-      CrashingDerived derived;
-      return;
-    }
-    case Failure::kInvalidParameter:
-      _get_invalid_parameter_handler()(nullptr, nullptr, nullptr, 0, 0);
-      return;
-    case Failure::kAccessViolation:
-      *null_target = 1;
-      return;
-    case Failure::kNone:
-      return;
+    std::terminate();
+  } else if (kind == L"throw") {
+    ThrowFromDispatchedMessage();
+  } else if (kind == L"pure-virtual-call") {
+    CrashingDerived derived;
+  } else if (kind == L"invalid-parameter") {
+    _get_invalid_parameter_handler()(nullptr, nullptr, nullptr, 0, 0);
+  } else if (kind == L"access-violation") {
+    *null_target = 1;
   }
 }
 
-Failure failure_at_exit = Failure::kNone;
+// The command line's own text, which the C runtime keeps until the process is gone.
+const wchar_t* kind_at_exit = nullptr;
 
 void FailAtExit() {
-  Fail(failure_at_exit);
+  Fail(kind_at_exit);
   // Still here: the failure did not end the process.
   ::ExitProcess(2);
 }
@@ -146,7 +111,6 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 3 && !(argc == 4 && (when == L"inline" || when == L"at-exit"))) {
     return 2;
   }
-  const Failure failure = FailureNamed(argv[1]);
   const uint64_t instance_id = std::wcstoull(argv[2], nullptr, 10);
   InstallCrashHandling(instance_id);
   if (when != L"inline") {
@@ -156,13 +120,13 @@ int wmain(int argc, wchar_t** argv) {
   LogEvent(LogLevel::kInfo, "runtime-crash-start");
 
   if (when == L"at-exit") {
-    failure_at_exit = failure;
+    kind_at_exit = argv[1];
     if (std::atexit(&FailAtExit) != 0) {
       return 2;
     }
     (void)CrashFolder();
     return 0;
   }
-  Fail(failure);
+  Fail(argv[1]);
   return 2;
 }
